@@ -1,0 +1,95 @@
+#include "api/c_api.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "api/registry.h"
+#include "data/open.h"
+
+namespace {
+
+constexpr int kApiVersion = 1;
+
+sv::Session& session() {
+    static std::unique_ptr<sv::Session> s = std::make_unique<sv::Session>(sv::defaultPorts());
+    return *s;
+}
+
+std::string responseBuffer;
+
+int respond(std::string text) {
+    responseBuffer = std::move(text);
+    return static_cast<int>(responseBuffer.size());
+}
+
+int respondEnvelope(const sv::json& envelope) {
+    return respond(envelope.dump(-1, ' ', false, sv::json::error_handler_t::replace));
+}
+
+sv::InitialPins readPins(const char* text) {
+    sv::InitialPins pins;
+    if (!text || !*text) return pins;
+    const auto j = sv::json::parse(text);
+    pins.owner = j.value("owner", "");
+    pins.admin = j.value("admin", "");
+    pins.cashier = j.value("cashier", "");
+    return pins;
+}
+
+template <typename F>
+int openWith(const char* pinsJson, F&& open) {
+    auto& s = session();
+    try {
+        auto pins = readPins(pinsJson);
+        if (!pins.complete()) throw sv::Error("Initial PINs are not configured");
+        s.setInitialPins(std::move(pins));
+        open(s);
+        return respondEnvelope({{"ok", true}, {"save", s.takeSaveRequest()}});
+    } catch (const std::exception& e) {
+        s.db().close();
+        s.takeSaveRequest();
+        return respondEnvelope({{"ok", false}, {"error", e.what()}});
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int sv_api_version() { return kApiVersion; }
+
+int sv_call(const char* operation, const char* argsJson) {
+    return respond(sv::operations().call(session(), operation ? operation : "",
+                                         argsJson ? argsJson : "[]"));
+}
+
+int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson) {
+    sv::Bytes bytes(image, image + (length > 0 ? length : 0));
+    return openWith(initialPinsJson, [&](sv::Session& s) { sv::openStoredDatabase(s, bytes); });
+}
+
+int sv_open_new(int withDemoProducts, const char* initialPinsJson) {
+    return openWith(initialPinsJson,
+                    [&](sv::Session& s) { sv::createDatabase(s, withDemoProducts != 0); });
+}
+
+int sv_export_image() {
+    try {
+        const sv::Bytes image = session().db().exportImage();
+        return respond(std::string(image.begin(), image.end()));
+    } catch (const std::exception& e) {
+        respond(e.what());
+        return -1;
+    }
+}
+
+const std::uint8_t* sv_response() {
+    return reinterpret_cast<const std::uint8_t*>(responseBuffer.data());
+}
+
+void sv_release() { std::string().swap(responseBuffer); }
+
+void* sv_alloc(int size) { return std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1); }
+void sv_free(void* pointer) { std::free(pointer); }
+}

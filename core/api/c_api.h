@@ -1,0 +1,26 @@
+// The flat boundary of the core: JSON text in, JSON text out, one owned response buffer.
+// The names here are the versioned export list (see exports.txt); change both together.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+// Version of this boundary; the interface refuses a module of another version.
+int sv_api_version();
+
+// Each call below fills the response buffer and returns its length in bytes (-1 on failure
+// of an image export, with the error text in the buffer). The caller copies the buffer out
+// of sv_response() and then calls sv_release(). A failed export leaves its error as NUL-ended text.
+int sv_call(const char* operation, const char* argsJson);
+int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson);
+int sv_open_new(int withDemoProducts, const char* initialPinsJson);
+int sv_export_image();
+const std::uint8_t* sv_response();
+void sv_release();
+
+// Scratch memory for arguments the caller writes into the module.
+void* sv_alloc(int size);
+void sv_free(void* pointer);
+}

@@ -1,0 +1,15 @@
+#include "api/operations.h"
+
+namespace sv {
+
+const Registry& operations() {
+    static const Registry registry = [] {
+        Registry r;
+        registerDataOperations(r);
+        registerAccessOperations(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace sv

@@ -1,0 +1,11 @@
+// Each subsystem adds its operations to the registry here.
+#pragma once
+
+#include "api/registry.h"
+
+namespace sv {
+
+void registerDataOperations(Registry& registry);
+void registerAccessOperations(Registry& registry);
+
+}  // namespace sv

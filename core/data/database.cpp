@@ -1,0 +1,201 @@
+#include "data/database.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace sv {
+namespace {
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+std::string engineMessage(sqlite3* db) { return sqlite3_errmsg(db); }
+
+void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
+    int rc = SQLITE_OK;
+    switch (v.type()) {
+        case json::value_t::null:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case json::value_t::string: {
+            const auto& s = v.get_ref<const std::string&>();
+            rc = sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case json::value_t::boolean:
+            rc = sqlite3_bind_int(stmt, index, v.get<bool>() ? 1 : 0);
+            break;
+        case json::value_t::number_integer:
+            rc = sqlite3_bind_int64(stmt, index, v.get<std::int64_t>());
+            break;
+        case json::value_t::number_unsigned: {
+            const auto u = v.get<std::uint64_t>();
+            rc = u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                     ? sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(u))
+                     : sqlite3_bind_double(stmt, index, static_cast<double>(u));
+            break;
+        }
+        case json::value_t::number_float: {
+            // Whole numbers bind as integers, as the interface's numbers always did.
+            const double d = v.get<double>();
+            if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18)
+                rc = sqlite3_bind_int64(stmt, index, static_cast<std::int64_t>(d));
+            else
+                rc = sqlite3_bind_double(stmt, index, d);
+            break;
+        }
+        case json::value_t::binary: {
+            const auto& b = v.get_binary();
+            rc = sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            throw Error("Unsupported parameter type at position " + std::to_string(index) + ": " +
+                        std::string(v.type_name()));
+    }
+    if (rc != SQLITE_OK) throw Error(engineMessage(db));
+}
+
+json columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(stmt, i);
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt, i);
+        case SQLITE_TEXT:
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                               static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
+            const int n = sqlite3_column_bytes(stmt, i);
+            return json::binary(std::vector<std::uint8_t>(p, p + n));
+        }
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+Database::~Database() { close(); }
+
+void Database::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+void Database::openEmpty() {
+    close();
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+        const std::string msg = db_ ? engineMessage(db_) : "out of memory";
+        close();
+        throw Error(msg);
+    }
+}
+
+void Database::openImage(const Bytes& image) {
+    openEmpty();
+    if (image.empty()) return;
+    auto* buf = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+    if (!buf) throw Error("out of memory");
+    std::memcpy(buf, image.data(), image.size());
+    const int rc = sqlite3_deserialize(db_, "main", buf, static_cast<sqlite3_int64>(image.size()),
+                                       static_cast<sqlite3_int64>(image.size()),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK) {
+        const std::string msg = engineMessage(db_);
+        close();
+        throw Error(msg);
+    }
+}
+
+Bytes Database::exportImage() const {
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(require(), "main", &size, 0);
+    if (!data) {
+        // An empty in-memory database serialises to nothing; that is still a valid image.
+        if (size == 0) return {};
+        throw Error("Database export failed: out of memory");
+    }
+    Bytes out(data, data + size);
+    sqlite3_free(data);
+    return out;
+}
+
+sqlite3* Database::require() const {
+    if (!db_) throw Error("Database not initialized. Call initDatabase() first.");
+    return db_;
+}
+
+json Database::run(const std::string& sql, const json& params, bool firstOnly) {
+    sqlite3* db = require();
+    Statement st;
+    // Only the first statement of the text is prepared; the rest is never run.
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st.stmt, nullptr) !=
+        SQLITE_OK)
+        throw Error(engineMessage(db));
+    json rows = json::array();
+    if (!st.stmt) return rows;  // blank text or only a comment
+
+    if (!params.is_null() && !params.is_array())
+        throw Error("Parameters must be a list");
+    int index = 1;
+    if (params.is_array())
+        for (const auto& v : params) bindOne(db, st.stmt, index++, v);
+
+    const int columns = sqlite3_column_count(st.stmt);
+    for (;;) {
+        const int rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) throw Error(engineMessage(db));
+        json row = json::object();
+        for (int i = 0; i < columns; ++i) row[sqlite3_column_name(st.stmt, i)] = columnValue(st.stmt, i);
+        rows.push_back(std::move(row));
+        if (firstOnly) break;
+    }
+    return rows;
+}
+
+json Database::query(const std::string& sql, const json& params) { return run(sql, params, false); }
+
+json Database::queryOne(const std::string& sql, const json& params) {
+    json rows = run(sql, params, true);
+    return rows.empty() ? json(nullptr) : rows.front();
+}
+
+void Database::execute(const std::string& sql, const json& params) {
+    run(sql, params, false);
+    requestSave();
+}
+
+void Database::runTransaction(const std::vector<Step>& steps) {
+    run("BEGIN TRANSACTION", json::array(), false);
+    try {
+        for (const auto& s : steps) run(s.sql, s.params, false);
+        run("COMMIT", json::array(), false);
+    } catch (...) {
+        // The step's own error goes to the caller, whatever the rollback says.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    requestSave();
+}
+
+void Database::execScript(const std::string& sql) {
+    sqlite3* db = require();
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : engineMessage(db);
+        sqlite3_free(err);
+        throw Error(msg);
+    }
+}
+
+std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(require()); }
+
+}  // namespace sv

@@ -1,0 +1,72 @@
+// The one connection to the in-memory database and the five access operations every service uses.
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ports/ports.h"
+
+struct sqlite3;
+
+namespace sv {
+
+// Insertion-ordered, so a row keeps the column order the engine returned.
+using json = nlohmann::ordered_json;
+
+// A failure whose message is shown as it stands (the engine's text or the system's own).
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Step {
+    std::string sql;
+    json params = json::array();
+};
+
+class Database {
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // An empty database, or one over a copy of the given image. Opening an unreadable image
+    // succeeds; its first statement fails with the engine's message.
+    void openEmpty();
+    void openImage(const Bytes& image);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // The standard SQLite file for the current state; the connection is left as it was.
+    Bytes exportImage() const;
+
+    // Rows as objects keyed by column name; of two same-name columns the later wins.
+    json query(const std::string& sql, const json& params = json::array());
+    json queryOne(const std::string& sql, const json& params = json::array());
+    void execute(const std::string& sql, const json& params = json::array());
+    void runTransaction(const std::vector<Step>& steps);
+
+    // Several statements at once, for the schema script only; requests no save.
+    void execScript(const std::string& sql);
+
+    // Called after every write that should reach the stores.
+    std::function<void()> onWrite;
+
+    std::int64_t lastInsertRowid() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    sqlite3* require() const;
+    json run(const std::string& sql, const json& params, bool firstOnly);
+    void requestSave() {
+        if (onWrite) onWrite();
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace sv

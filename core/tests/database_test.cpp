@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "data/database.h"
+
+TEST(Database, Placeholder) { SUCCEED(); }
