@@ -10,6 +10,20 @@ void registerAccessOperations(Registry& r) {
                                           argString(a, 2));
         return json{{"owner", pins.owner}, {"admin", pins.admin}, {"cashier", pins.cashier}};
     });
+
+    // Users: the PIN is stored only as its verifier; needs_pin_reset takes its default.
+    r.add("createUser", [](Session& s, const json& a) {
+        const std::string pin = argStringOr(a, 1, "");
+        if (!isFourDigitPin(pin)) throw Error("PIN must be exactly 4 digits");
+        const std::string username = argString(a, 0);
+        const std::string role = argString(a, 2);
+        s.db().execute("INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
+                       json::array({username, makePinVerifier(*s.ports().crypto, pin), role}));
+        return json(nullptr);
+    });
+    r.add("listUsers", [](Session& s, const json&) {
+        return s.db().query("SELECT id, username, role, totp_enrolled FROM users ORDER BY role DESC");
+    });
 }
 
 }  // namespace sv

@@ -50,8 +50,10 @@ void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
             break;
         }
         case json::value_t::binary: {
+            // An empty byte array is an empty blob; a null data pointer would bind NULL.
             const auto& b = v.get_binary();
-            rc = sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT);
+            rc = b.empty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                           : sqlite3_bind_blob64(stmt, index, b.data(), b.size(), SQLITE_TRANSIENT);
             break;
         }
         default:

@@ -1,0 +1,21 @@
+// The settings table: the interface's settings store reads and writes it through these.
+#pragma once
+
+#include <string>
+
+#include "api/session.h"
+
+namespace sv {
+
+// Every row of "SELECT key, value FROM settings", as {key, value} records.
+json getSettings(Session& session);
+
+// "ZNT " prefix rule of store_name: trimmed; kept when it begins with "ZNT " in any case,
+// else "ZNT " is put in front and the result trimmed again.
+std::string normaliseStoreName(const std::string& value);
+
+// Writes the row (store_name normalised) through `execute`, so a save is requested;
+// answers the value as stored.
+std::string setSetting(Session& session, const std::string& key, const std::string& value);
+
+}  // namespace sv

@@ -1,0 +1,66 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadCore } from './load-core.mjs';
+
+async function openedCore() {
+  const core = await loadCore();
+  const pins = core.call('makeInitialPins', '1111', '2222', '3333');
+  assert.equal(pins.ok, true);
+  const opened = core.openNew(true, pins.result);
+  assert.deepEqual(opened, { ok: true, save: true });
+  return { core, pins: pins.result };
+}
+
+test('the boundary speaks version 1 and refuses unknown operations by name', async () => {
+  const core = await loadCore();
+  assert.equal(core.apiVersion(), 1);
+  assert.deepEqual(core.call('noSuchOperation'), {
+    ok: false,
+    error: 'Unknown operation: noSuchOperation',
+    save: false,
+  });
+});
+
+test('a failure crosses the boundary with the engine message and requests no save', async () => {
+  const { core } = await openedCore();
+  const created = core.call('createUser', 'Counter 2', '4321', 'CASHIER');
+  assert.equal(created.ok, true);
+  assert.equal(created.save, true);
+  const duplicate = core.call('createUser', 'Counter 2', '8765', 'CASHIER');
+  assert.equal(duplicate.ok, false);
+  assert.equal(duplicate.save, false);
+  assert.equal(duplicate.error, 'UNIQUE constraint failed: users.username');
+});
+
+test('a rule failure carries the system text', async () => {
+  const core = await loadCore();
+  assert.equal(core.call('makeInitialPins', '12a4', '2222', '3333').error, 'Each PIN must be exactly 4 digits');
+  assert.equal(core.call('makeInitialPins', '1111', '1111', '3333').error, 'The three PINs must be different');
+});
+
+test('an image round trip keeps every row', async () => {
+  const { core, pins } = await openedCore();
+  for (let i = 0; i < 25; i += 1) core.call('createUser', `Clerk ${i}`, String(1000 + i), 'CASHIER');
+  core.call('setSetting', 'store_address', '12 MG Road, Bengaluru');
+  core.call('seedExpenseCategories');
+  const image = core.exportImage();
+  assert.equal(Buffer.from(image.subarray(0, 16)).toString('latin1'), 'SQLite format 3\0');
+
+  const other = await loadCore();
+  assert.deepEqual(other.openImage(image, pins), { ok: true, save: true });
+  assert.deepEqual(other.call('listUsers').result, core.call('listUsers').result);
+  assert.deepEqual(other.call('getSettings').result, core.call('getSettings').result);
+  assert.equal(other.call('listUsers').result.length, 28);
+});
+  assert.deepEqual(withoutCounters(third.exportImage()), withoutCounters(repaired));
+});
+
+test('an unreadable image fails to open with the engine message and leaves no connection', async () => {
+  const { pins } = await openedCore();
+  const core = await loadCore();
+  const garbage = new TextEncoder().encode('this is not a database image, just text '.repeat(200));
+  const opened = core.openImage(garbage, pins);
+  assert.equal(opened.ok, false);
+  assert.match(opened.error, /not a database/);
+  assert.equal(core.call('getSettings').error, 'Database not initialized. Call initDatabase() first.');
+});
