@@ -52,8 +52,6 @@ test('an image round trip keeps every row', async () => {
   assert.deepEqual(other.call('getSettings').result, core.call('getSettings').result);
   assert.equal(other.call('listUsers').result.length, 28);
 });
-  assert.deepEqual(withoutCounters(third.exportImage()), withoutCounters(repaired));
-});
 
 test('an unreadable image fails to open with the engine message and leaves no connection', async () => {
   const { pins } = await openedCore();
