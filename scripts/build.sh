@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds everything: core (native and WebAssembly), interface, host.
+source "$(dirname "$0")/common.sh"
+
+build_all() {
+  local werror="${STORVANE_WERROR:-OFF}"
+  setup
+  say "Building the WebAssembly core"
+  if [ ! -f "$BUILD/wasm/build.ninja" ]; then
+    emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DSTORVANE_WERROR="$werror" >/dev/null
+  fi
+  cmake --build "$BUILD/wasm" --target storvane-core
+  say "Building the interface"
+  (cd "$ROOT/ui" && npm run --silent build)
+  say "Building the native core, tools and host"
+  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSTORVANE_WERROR="$werror" >/dev/null
+  cmake --build "$BUILD/native"
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then build_all; fi

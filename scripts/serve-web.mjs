@@ -1,0 +1,61 @@
+// Serves a built interface folder on loopback the way the host does: the entry page for unknown
+// paths (screens live in the fragment), the right MIME types (application/wasm for the engine)
+// and, when asked, the host's content-security policy on HTML. Used by the run command without a
+// display, the end-to-end tests and the benchmarks.
+import { createServer } from 'node:http';
+import { readFile, stat } from 'node:fs/promises';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.json': 'application/json',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.jpeg': 'image/jpeg',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+};
+
+export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com') {
+  return [
+    "default-src 'self'",
+    "script-src 'self' 'wasm-unsafe-eval'",
+    "style-src 'self' 'unsafe-inline'",
+    "img-src 'self' data: blob:",
+    `connect-src 'self' ${ratesOrigin}`,
+    "font-src 'self' data:",
+  ].join('; ');
+}
+
+/** Resolves with the listening server; `policy` adds the content-security policy to HTML. */
+export function serveWeb(root, { port = 0, host = '127.0.0.1', policy = false } = {}) {
+  const base = resolve(root);
+  const csp = policy ? contentSecurityPolicy() : null;
+  const server = createServer(async (req, res) => {
+    try {
+      const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+      let file = normalize(join(base, path));
+      if (file !== base && !file.startsWith(base + sep)) throw new Error('outside');
+      if ((await stat(file).catch(() => null))?.isFile() !== true) file = join(base, 'index.html');
+      const body = await readFile(file);
+      const type = TYPES[extname(file)] ?? 'application/octet-stream';
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
+      if (csp && type.startsWith('text/html')) headers['Content-Security-Policy'] = csp;
+      res.writeHead(200, headers).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(port, host, () => ok(server)));
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [root = 'build/web', port = '5180'] = process.argv.slice(2);
+  const server = await serveWeb(root, { port: Number(port), policy: true });
+  console.log(`Storvane is served at http://127.0.0.1:${server.address().port}/`);
+}

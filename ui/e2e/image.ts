@@ -1,0 +1,44 @@
+// Reads the database image the page saved to IndexedDB and queries it with the sqlite3 program.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+
+type CloseHook = typeof globalThis & { __storvaneBeforeClose?: () => Promise<void> };
+
+/** Waits for every pending save (the hook the host calls before closing), then reads the record. */
+export async function savedImage(page: Page): Promise<Buffer> {
+  await page.evaluate(() => (globalThis as CloseHook).__storvaneBeforeClose?.());
+  const base64 = await page.evaluate(async () => {
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const open = indexedDB.open('Storvane_V2', 1);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    const value = await new Promise<unknown>((resolve, reject) => {
+      const get = db.transaction('persistence', 'readonly').objectStore('persistence').get('sqlite_binary');
+      get.onsuccess = () => resolve(get.result);
+      get.onerror = () => reject(get.error);
+    });
+    db.close();
+    if (!(value instanceof Uint8Array)) return null;
+    let text = '';
+    for (let i = 0; i < value.length; i += 0x8000) text += String.fromCharCode(...value.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  if (base64 === null) throw new Error('IndexedDB holds no database image');
+  return Buffer.from(base64, 'base64');
+}
+
+/** Runs one query on the image; rows come back as lines of '|'-separated values. */
+export function queryImage(image: Buffer, sql: string): string {
+  const dir = mkdtempSync(join(tmpdir(), 'storvane-image-'));
+  try {
+    const file = join(dir, 'image.sqlite');
+    writeFileSync(file, image);
+    return execFileSync('sqlite3', ['-readonly', file, sql], { encoding: 'utf8' }).trim();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,3 @@
+import { callCore } from './core';
+
+export const seedExpenseCategories = () => callCore<null>('seedExpenseCategories');

@@ -1,0 +1,9 @@
+import { callCore } from './core';
+
+export interface SettingRow {
+  key: string;
+  value: string | null;
+}
+
+export const getSettings = () => callCore<SettingRow[]>('getSettings');
+export const setSetting = (key: string, value: string) => callCore<string>('setSetting', key, value);

@@ -1,0 +1,67 @@
+// The start sequence: engine, installation configuration (or its set-up), database, settings,
+// expense categories, then ready.
+import { create } from 'zustand';
+import { makeInitialPins } from '../access/initialPins';
+import { loadCore, type InitialPinVerifiers } from '../data/core';
+import { initDatabase } from '../data/database';
+import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
+import { seedExpenseCategories } from '../data/seedService';
+import { settingsStore } from '../data/settingsStore';
+
+export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
+
+export const useStartStore = create<{ phase: StartPhase }>(() => ({ phase: 'loading' }));
+
+const enter = (phase: StartPhase) => useStartStore.setState({ phase });
+
+async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
+  enter('loading');
+  try {
+    await initDatabase(pins);
+  } catch (err) {
+    console.error('[App] Database could not be opened:', err);
+    enter('databaseFailed');
+    return;
+  }
+  void settingsStore.load();
+  try {
+    await seedExpenseCategories();
+  } catch (err) {
+    console.warn('[App] seedExpenseCategories failed:', err);
+  }
+  enter('ready');
+}
+
+export async function startApplication(): Promise<void> {
+  try {
+    await loadCore();
+  } catch (err) {
+    console.error('[App] Database engine failed to load:', err);
+    enter('engineFailed');
+    return;
+  }
+  const pins = await readInstallConfig();
+  if (!pins) {
+    enter('setup');
+    return;
+  }
+  await openAndContinue(pins);
+}
+
+/** Answers the text to show when the PINs are refused or cannot be kept; null when start goes on. */
+export async function submitInitialPins(owner: string, admin: string, cashier: string): Promise<string | null> {
+  let pins: InitialPinVerifiers;
+  try {
+    pins = await makeInitialPins(owner, admin, cashier);
+  } catch (err) {
+    return err instanceof Error ? err.message : String(err);
+  }
+  try {
+    await writeInstallConfig(pins);
+  } catch (err) {
+    console.error('[App] Installation configuration could not be written:', err);
+    return 'The PINs could not be saved. Check that Storvane may write its configuration folder, then try again.';
+  }
+  void openAndContinue(pins);
+  return null;
+}

@@ -1,0 +1,142 @@
+// Shared by the unit tests: the real core module under Node, a fake host bridge, synthetic
+// database images and a log recorder.
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { vi } from 'vitest';
+import type { CoreFactory, InitialPinVerifiers } from '../src/data/core';
+import type { StorvaneHost } from '../src/frame/host';
+
+// STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
+const CORE_DIR = process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../build/wasm/core/', import.meta.url));
+
+type Cache = { factory?: CoreFactory; wasm?: Uint8Array };
+const cache = globalThis as typeof globalThis & { __svTestCore?: Cache };
+const core = (cache.__svTestCore ??= {});
+
+function nodeCore(): { factory: CoreFactory; wasm: Uint8Array } {
+  core.factory ??= createRequire(import.meta.url)(`${CORE_DIR}storvane-core.js`) as CoreFactory;
+  core.wasm ??= new Uint8Array(readFileSync(`${CORE_DIR}storvane-core.wasm`));
+  return { factory: core.factory, wasm: core.wasm };
+}
+
+// Each instance hooks process-wide error events under Node; tests make many instances.
+function withoutProcessHooks(factory: CoreFactory): CoreFactory {
+  return async (args) => {
+    const exceptions = new Set(process.listeners('uncaughtException'));
+    const rejections = new Set(process.listeners('unhandledRejection'));
+    try {
+      return await factory(args);
+    } finally {
+      for (const l of process.listeners('uncaughtException')) {
+        if (!exceptions.has(l)) process.removeListener('uncaughtException', l);
+      }
+      for (const l of process.listeners('unhandledRejection')) {
+        if (!rejections.has(l)) process.removeListener('unhandledRejection', l);
+      }
+    }
+  };
+}
+
+/** Fresh application modules over a fresh core instance; with a host bridge when one is given. */
+export async function loadApp(host?: FakeHost) {
+  if (host) (globalThis as { __STORVANE_HOST__?: StorvaneHost }).__STORVANE_HOST__ = host;
+  vi.resetModules();
+  const coreModule = await import('../src/data/core');
+  const { factory, wasm } = nodeCore();
+  coreModule.configureCoreLoader(withoutProcessHooks(factory), { wasmBinary: wasm });
+  const database = await import('../src/data/database');
+  const persistence = await import('../src/data/persistence');
+  return { core: coreModule, database, persistence, mod: await coreModule.loadCore() };
+}
+
+/** Placeholder verifiers: opening a database needs all three, their content is the core's business. */
+export const PINS: InitialPinVerifiers = { owner: 'owner-verifier', admin: 'admin-verifier', cashier: 'cashier-verifier' };
+
+/** Disk and dialogs of a desktop host, in memory; writes to the named files can be made to fail. */
+export class FakeHost implements StorvaneHost {
+  files = new Map<string, Uint8Array>();
+  failWrites = new Set<string>();
+  calls: string[] = [];
+
+  async invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
+    this.calls.push(command);
+    const path = String(args.path);
+    if (args.base !== undefined && args.base !== 'config') throw new Error(`unexpected base ${String(args.base)}`);
+    switch (command) {
+      case 'fs_read_file': {
+        const bytes = this.files.get(path);
+        if (!bytes) throw new Error(`No such file: ${path}`);
+        return Buffer.from(bytes).toString('base64');
+      }
+      case 'fs_write_file':
+        if (this.failWrites.has(path)) throw new Error(`Read-only file system: ${path}`);
+        this.files.set(path, new Uint8Array(Buffer.from(String(args.data), 'base64')));
+        return null;
+      case 'fs_exists':
+        return this.files.has(path);
+      default:
+        throw new Error(`Command ${command} not allowed`);
+    }
+  }
+
+  namesLike(pattern: RegExp): string[] {
+    return [...this.files.keys()].filter((name) => pattern.test(name));
+  }
+}
+
+/**
+ * A valid one-page SQLite database with no tables, told apart by its user_version, which nothing
+ * in the schema or the migrations touches.
+ */
+export function sqliteImage(marker: number): Uint8Array {
+  const page = new Uint8Array(4096);
+  const view = new DataView(page.buffer);
+  page.set(new TextEncoder().encode('SQLite format 3\0'), 0);
+  view.setUint16(16, 4096); // page size
+  page[18] = 1; // write and read format versions
+  page[19] = 1;
+  page[21] = 64; // payload fractions
+  page[22] = 32;
+  page[23] = 32;
+  view.setUint32(24, 1); // change counter
+  view.setUint32(28, 1); // size in pages
+  view.setUint32(44, 4); // schema format
+  view.setUint32(56, 1); // UTF-8
+  view.setUint32(60, marker); // user_version
+  view.setUint32(92, 1); // version-valid-for = change counter
+  view.setUint32(96, 3049001);
+  page[100] = 0x0d; // empty leaf table b-tree for the schema table
+  view.setUint16(105, 4096);
+  return page;
+}
+
+export function userVersion(image: Uint8Array): number {
+  return new DataView(image.buffer, image.byteOffset, image.byteLength).getUint32(60);
+}
+
+export const garbage = (text: string) => new TextEncoder().encode(text.repeat(200));
+
+export interface LogLine {
+  level: 'info' | 'warn' | 'error';
+  text: string;
+}
+
+/** Records console output as lines of text (the first argument, the rest joined after a blank). */
+export function recordLog(): LogLine[] {
+  const lines: LogLine[] = [];
+  for (const level of ['info', 'warn', 'error'] as const) {
+    vi.spyOn(console, level).mockImplementation((...args: unknown[]) => {
+      lines.push({ level, text: args.map((a) => (a instanceof Error ? a.message : String(a))).join(' ') });
+    });
+  }
+  return lines;
+}
+
+export const texts = (lines: LogLine[], level?: LogLine['level']) =>
+  lines.filter((l) => !level || l.level === level).map((l) => l.text);
+
+export function bytesOf(value: unknown): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  throw new Error(`not a byte array: ${Object.prototype.toString.call(value)}`);
+}

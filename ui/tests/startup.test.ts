@@ -1,0 +1,82 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { StartPhase } from '../src/frame/startup';
+import { FakeHost, loadApp, recordLog, texts } from './helpers';
+
+async function boot(host?: FakeHost) {
+  const app = await loadApp(host);
+  const startup = await import('../src/frame/startup');
+  const phase = () => startup.useStartStore.getState().phase;
+  const reach = (wanted: StartPhase) =>
+    new Promise<void>((resolve) => {
+      if (phase() === wanted) return resolve();
+      const stop = startup.useStartStore.subscribe((s) => s.phase === wanted && (stop(), resolve()));
+    });
+  return { ...app, startup, phase, reach };
+}
+
+describe('start sequence', () => {
+  it('without initial PINs asks for them, refuses bad ones with the core message, then opens the database', async () => {
+    const { startup, phase, reach, persistence, database } = await boot();
+    await startup.startApplication();
+    expect(phase()).toBe('setup');
+
+    expect(await startup.submitInitialPins('12a4', '2222', '3333')).toBe('Each PIN must be exactly 4 digits');
+    expect(await startup.submitInitialPins('1111', '2222', '1111')).toBe('The three PINs must be different');
+    expect(localStorage.getItem('storvane_install')).toBeNull();
+    expect(phase()).toBe('setup');
+
+    expect(await startup.submitInitialPins('1111', '2222', '3333')).toBeNull();
+    await reach('ready');
+    await database.settleSaves();
+
+    const saved = localStorage.getItem('storvane_install') as string;
+    expect(Object.keys(JSON.parse(saved).initialPins)).toEqual(['owner', 'admin', 'cashier']);
+    expect(saved).not.toMatch(/1111|2222|3333/);
+    expect(await persistence.readIdbRecord()).toBeInstanceOf(Uint8Array);
+  });
+
+  it('with initial PINs configured goes straight to ready', async () => {
+    localStorage.setItem(
+      'storvane_install',
+      JSON.stringify({ initialPins: { owner: 'o-verifier', admin: 'a-verifier', cashier: 'c-verifier' } }),
+    );
+    const { startup, phase } = await boot();
+    const seen: StartPhase[] = [];
+    startup.useStartStore.subscribe((s) => seen.push(s.phase));
+    await startup.startApplication();
+    expect(phase()).toBe('ready');
+    expect(seen).not.toContain('setup');
+  });
+
+  it('a failing expense-category seed is logged as a warning and start goes on', async () => {
+    vi.doMock('../src/data/seedService', () => ({
+      seedExpenseCategories: () => Promise.reject(new Error('no such table: expense_categories')),
+    }));
+    localStorage.setItem('storvane_install', JSON.stringify({ initialPins: { owner: 'o', admin: 'a', cashier: 'c' } }));
+    const { startup, phase } = await boot();
+    const log = recordLog();
+    await startup.startApplication();
+    vi.doUnmock('../src/data/seedService');
+    expect(phase()).toBe('ready');
+    expect(texts(log, 'warn')).toContain('[App] seedExpenseCategories failed: no such table: expense_categories');
+  });
+
+  it('an engine that cannot load ends in its own message, not a blank page', async () => {
+    const { startup, phase, core } = await boot();
+    core.configureCoreLoader(() => Promise.reject(new Error('failed to load wasm')));
+    const log = recordLog();
+    await startup.startApplication();
+    expect(phase()).toBe('engineFailed');
+    expect(texts(log, 'error')).toEqual(['[App] Database engine failed to load: failed to load wasm']);
+  });
+
+  it('PINs that cannot be kept are reported and the set-up stays', async () => {
+    const host = new FakeHost();
+    host.failWrites.add('install.json');
+    const { startup, phase } = await boot(host);
+    await startup.startApplication();
+    const refused = await startup.submitInitialPins('1111', '2222', '3333');
+    expect(refused).toMatch(/^The PINs could not be saved/);
+    expect(phase()).toBe('setup');
+  });
+});
