@@ -7,6 +7,8 @@ const Registry& operations() {
         Registry r;
         registerDataOperations(r);
         registerAccessOperations(r);
+        registerInventoryOperations(r);
+        registerCustomerOperations(r);
         return r;
     }();
     return registry;

@@ -7,5 +7,7 @@ namespace sv {
 
 void registerDataOperations(Registry& registry);
 void registerAccessOperations(Registry& registry);
+void registerInventoryOperations(Registry& registry);
+void registerCustomerOperations(Registry& registry);
 
 }  // namespace sv

@@ -1,0 +1,7 @@
+#include "api/operations.h"
+
+namespace sv {
+
+void registerCustomerOperations(Registry&) {}
+
+}  // namespace sv

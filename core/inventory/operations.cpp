@@ -1,0 +1,7 @@
+#include "api/operations.h"
+
+namespace sv {
+
+void registerInventoryOperations(Registry&) {}
+
+}  // namespace sv
