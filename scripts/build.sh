@@ -4,6 +4,9 @@ source "$(dirname "$0")/common.sh"
 
 build_all() {
   local werror="${STORVANE_WERROR:-OFF}"
+  # The exchange-rate service is the one outside origin the interface may reach; the host's
+  # content-security policy and the interface build must name the same one.
+  export VITE_RATES_ORIGIN="${STORVANE_RATES_ORIGIN:-https://open.er-api.com}"
   setup
   say "Building the WebAssembly core"
   if [ ! -f "$BUILD/wasm/build.ninja" ]; then
@@ -14,8 +17,8 @@ build_all() {
   say "Building the interface"
   (cd "$ROOT/ui" && npm run --silent build)
   say "Building the native core, tools and host"
-  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSTORVANE_WERROR="$werror" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORVANE_HOST=ON \
+    -DSTORVANE_WERROR="$werror" -DSTORVANE_RATES_ORIGIN="$VITE_RATES_ORIGIN" >/dev/null
   cmake --build "$BUILD/native"
 }
 

@@ -15,6 +15,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   emscripten nodejs npm
   xvfb xauth chromium sqlite3
+  webkit2gtk-driver xdotool oathtool
 )
 
 install_packages() {

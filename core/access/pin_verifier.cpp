@@ -1,15 +1,10 @@
 #include "access/pin_verifier.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace sv {
 namespace {
 
-// A four-digit PIN has only 10,000 values, so no iteration count makes a stolen verifier safe;
-// the count keeps casual brute force slow while a sign-in over a few users stays quick in the
-// web view's JavaScript PBKDF2.
-constexpr int kIterations = 20000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
 constexpr const char* kScheme = "pbkdf2-sha256";
@@ -52,6 +47,19 @@ bool unbase64(const std::string& in, Bytes& out) {
     return true;
 }
 
+// Each verifier carries its own count, so a change of kPinIterations leaves older ones valid. A
+// count beyond any we would write is refused rather than left to stall the sign-in.
+int parseIterations(const std::string& text) {
+    constexpr int kMaxIterations = 10000000;
+    if (text.empty() || text.size() > 8) return 0;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= kMaxIterations ? n : 0;
+}
+
 bool constantTimeEqual(const Bytes& a, const Bytes& b) {
     if (a.size() != b.size()) return false;
     unsigned diff = 0;
@@ -68,23 +76,26 @@ bool isFourDigitPin(const std::string& pin) {
     return true;
 }
 
-bool isClearPin(const std::string& stored) { return isFourDigitPin(stored); }
+bool isClearPin(const std::string& stored) {
+    return isFourDigitPin(stored);
+}
 
 std::string makePinVerifier(CryptoPort& crypto, const std::string& pin) {
     const Bytes salt = crypto.randomBytes(kSaltBytes);
-    const Bytes hash = crypto.pbkdf2Sha256(pin, salt, kIterations, kHashBytes);
-    return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + base64(salt) + "$" +
+    const Bytes hash = crypto.pbkdf2Sha256(pin, salt, kPinIterations, kHashBytes);
+    return std::string(kScheme) + "$" + std::to_string(kPinIterations) + "$" + base64(salt) + "$" +
            base64(hash);
 }
 
 bool pinMatches(CryptoPort& crypto, const std::string& pin, const std::string& stored) {
+    if (!isFourDigitPin(pin)) return false;
     if (isClearPin(stored)) return pin == stored;
     // scheme$iterations$salt$hash
     const auto p1 = stored.find('$');
     const auto p2 = p1 == std::string::npos ? p1 : stored.find('$', p1 + 1);
     const auto p3 = p2 == std::string::npos ? p2 : stored.find('$', p2 + 1);
     if (p3 == std::string::npos || stored.compare(0, p1, kScheme) != 0) return false;
-    const int iterations = std::atoi(stored.substr(p1 + 1, p2 - p1 - 1).c_str());
+    const int iterations = parseIterations(stored.substr(p1 + 1, p2 - p1 - 1));
     Bytes salt, expected;
     if (iterations <= 0 || !unbase64(stored.substr(p2 + 1, p3 - p2 - 1), salt) ||
         !unbase64(stored.substr(p3 + 1), expected) || expected.empty())

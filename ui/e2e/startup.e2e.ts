@@ -69,8 +69,8 @@ describe('first start in a browser', () => {
 
     await admin.fill('2222');
     await admin.press('Enter');
-    await page.getByText('Ready', { exact: true }).waitFor();
-    expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe('ZNT Storvane');
+    await page.getByText('Secure Authentication Portal').waitFor();
+    expect(await page.getByRole('heading', { level: 1 }).textContent()).toBe('Storvane Enterprise');
     await page.screenshot({ path: `${SHOTS}ready.png` });
 
     const install = await page.evaluate(() => localStorage.getItem('storvane_install'));
@@ -86,7 +86,7 @@ describe('first start in a browser', () => {
 
     await page.evaluate(() => sessionStorage.removeItem('sawSetup'));
     await page.reload();
-    await page.getByText('Ready', { exact: true }).waitFor();
+    await page.getByText('Secure Authentication Portal').waitFor();
     expect(await page.evaluate(() => sessionStorage.getItem('sawSetup'))).toBeNull();
     expect(queryImage(await savedImage(page), CONTENT)).toBe(before);
 

@@ -4,6 +4,7 @@ import { hmac } from '@noble/hashes/hmac.js';
 import { sha1 } from '@noble/hashes/legacy.js';
 import { pbkdf2 } from '@noble/hashes/pbkdf2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
+import { formatAmount } from '../frame/currency/format';
 
 const API_VERSION = 1;
 
@@ -65,6 +66,8 @@ export const coreHost: CoreHost = {
     else if (level === 1) console.warn(text);
     else console.info(text);
   },
+  // Notes and messages the core writes follow the display currency, with paise.
+  formatAmount: (rupees) => formatAmount(rupees, { legacyDecimals: 2 }),
 };
 
 type CoreGlobal = typeof globalThis & { createStorvaneCore?: CoreFactory };

@@ -1,20 +1,33 @@
-import { ReadyScreen } from './ReadyScreen';
+import { useEffect } from 'react';
+import './theme/boot';
+import './theme/themes.css';
+import './frame.css';
+import { Gate, useGateState } from './Gate';
 import { SetupScreen } from './SetupScreen';
 import { Splash } from './Splash';
 import { StartFailure } from './StartFailure';
 import { useStartStore } from './startup';
+import { ToastArea } from './ToastArea';
+import { applyTheme, useResolvedTheme } from './theme/themeStore';
+
+function useThemeOnPage(): void {
+  const resolved = useResolvedTheme();
+  useEffect(() => applyTheme(resolved), [resolved]);
+}
 
 export function App() {
+  useThemeOnPage();
   const phase = useStartStore((state) => state.phase);
-  switch (phase) {
-    case 'loading':
-      return <Splash />;
-    case 'setup':
-      return <SetupScreen />;
-    case 'ready':
-      return <ReadyScreen />;
-    case 'engineFailed':
-    case 'databaseFailed':
-      return <StartFailure reason={phase} />;
-  }
+  const gate = useGateState();
+  // Each state of the interface has its own toast area, which starts empty.
+  const area = phase === 'ready' ? gate : phase;
+  return (
+    <>
+      {phase === 'loading' && <Splash />}
+      {phase === 'setup' && <SetupScreen />}
+      {phase === 'ready' && <Gate state={gate} />}
+      {(phase === 'engineFailed' || phase === 'databaseFailed') && <StartFailure reason={phase} />}
+      <ToastArea key={area} />
+    </>
+  );
 }

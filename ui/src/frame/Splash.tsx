@@ -1,9 +1,13 @@
 export function Splash() {
   return (
-    <main className="centre" aria-busy="true">
-      <div className="splash" role="status" aria-label="Loading">
-        <div className="splash-name">Storvane</div>
-        <div className="spinner" />
+    <main className="splash-screen" aria-busy="true">
+      <div className="splash-tile" aria-hidden="true">
+        S
+      </div>
+      <div className="splash-title">Storvane Enterprise</div>
+      <div className="splash-sub">Powered by Zivuvov Uduzad v4.2</div>
+      <div className="splash-bar" role="progressbar" aria-label="Loading">
+        <span className="splash-sweep" />
       </div>
     </main>
   );

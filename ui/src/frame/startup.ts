@@ -30,7 +30,13 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
     console.warn('[App] seedExpenseCategories failed:', err);
   }
   enter('ready');
+  afterReady();
 }
+
+// Once ready: the daily report scheduler (reading daily_report_time and auto_report from the
+// settings store) and one customer segmentation run, whose failure is ignored, start here when
+// those subsystems exist.
+function afterReady(): void {}
 
 export async function startApplication(): Promise<void> {
   try {

@@ -1,0 +1,69 @@
+#include "access/users.h"
+
+#include "access/pin_verifier.h"
+
+namespace sv {
+namespace {
+
+constexpr const char* kBadPin = "PIN must be exactly 4 digits";
+
+// The owner account comes only from the seed, so no write may create or promote one.
+void requireStaffRole(const std::string& role) {
+    if (role != "ADMIN" && role != "CASHIER") throw Error("Role must be ADMIN or CASHIER");
+}
+
+}  // namespace
+
+json signedInUser(const json& row) {
+    return json{{"id", row["id"]},
+                {"username", row["username"]},
+                {"role", row["role"]},
+                {"totp_enrolled", row["totp_enrolled"]}};
+}
+
+json findUserByPin(Session& session, const std::string& pin) {
+    if (!isFourDigitPin(pin)) return nullptr;
+    Database& db = session.db();
+    CryptoPort& crypto = *session.ports().crypto;
+    const json users =
+        db.query("SELECT id, username, role, totp_enrolled, pin FROM users ORDER BY id");
+    for (const json& user : users) {
+        const json& stored = user["pin"];
+        if (!stored.is_string() || !pinMatches(crypto, pin, stored.get<std::string>())) continue;
+        if (isClearPin(stored.get<std::string>())) {
+            // Guarded by the old value, so a PIN changed meanwhile is not overwritten.
+            db.execute("UPDATE users SET pin = ? WHERE id = ? AND pin = ?",
+                       json::array({makePinVerifier(crypto, pin), user["id"], stored}));
+        }
+        return signedInUser(user);
+    }
+    return nullptr;
+}
+
+void createUser(Session& session, const std::string& username, const std::string& pin,
+                const std::string& role) {
+    if (!isFourDigitPin(pin)) throw Error(kBadPin);
+    requireStaffRole(role);
+    session.db().execute(
+        "INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
+        json::array({username, makePinVerifier(*session.ports().crypto, pin), role}));
+}
+
+void changePin(Session& session, std::int64_t userId, const std::string& pin) {
+    if (!isFourDigitPin(pin)) throw Error(kBadPin);
+    session.db().execute("UPDATE users SET pin = ?, needs_pin_reset = 0 WHERE id = ?",
+                         json::array({makePinVerifier(*session.ports().crypto, pin), userId}));
+}
+
+void changeRole(Session& session, std::int64_t userId, const std::string& role) {
+    requireStaffRole(role);
+    session.db().execute("UPDATE users SET role = ? WHERE id = ? AND role != 'SUPERADMIN'",
+                         json::array({role, userId}));
+}
+
+void deleteUser(Session& session, std::int64_t userId) {
+    session.db().execute("DELETE FROM users WHERE id = ? AND role != 'SUPERADMIN'",
+                         json::array({userId}));
+}
+
+}  // namespace sv

@@ -1,0 +1,98 @@
+#include "customers/customer_service.h"
+
+#include <array>
+
+#include "customers/common.h"
+#include "customers/referrals.h"
+
+namespace sv::customers {
+namespace {
+
+constexpr std::array<const char*, 8> kEditableFields = {
+    "name", "phone", "email", "dob", "anniversary", "address", "city", "loyalty_tier"};
+
+bool isEditable(const std::string& key) {
+    for (const char* f : kEditableFields)
+        if (key == f) return true;
+    return false;
+}
+
+json textOrEmpty(const json& record, const char* key) {
+    auto it = record.find(key);
+    return it == record.end() || it->is_null() ? json("") : *it;
+}
+
+std::string asText(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+}  // namespace
+
+json createCustomer(Session& session, const json& record) {
+    const json r = record.is_object() ? record : json::object();
+    const json tier = r.contains("loyalty_tier") && !r["loyalty_tier"].is_null() ? r["loyalty_tier"]
+                                                                                 : json("Bronze");
+    const json phone = textOrEmpty(r, "phone");
+    const json referrer =
+        resolveReferrer(session, r.value("referrer_phone", json()), asText(phone), std::nullopt);
+    session.db().execute(
+        "INSERT INTO customers (name, phone, email, dob, anniversary, address, city, "
+        "loyalty_tier, referrer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        json::array({textOrEmpty(r, "name"), phone, textOrEmpty(r, "email"), textOrEmpty(r, "dob"),
+                     textOrEmpty(r, "anniversary"), textOrEmpty(r, "address"),
+                     textOrEmpty(r, "city"), tier, referrer}));
+    return session.db().queryOne("SELECT * FROM customers WHERE id = ?",
+                                 json::array({session.db().lastInsertRowid()}));
+}
+
+void updateCustomer(Session& session, std::int64_t id, const json& record) {
+    if (!record.is_object()) return;
+    std::string assignments;
+    json params = json::array();
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        // Column names come from the fixed list, never from the caller.
+        if (isEditable(it.key())) {
+            assignments += it.key() + " = ?, ";
+            params.push_back(it.value().is_null() ? json("") : it.value());
+        } else if (it.key() == "referrer_phone") {
+            const json own = record.contains("phone")
+                                 ? record["phone"]
+                                 : session.db()
+                                       .queryOne("SELECT phone FROM customers WHERE id = ?",
+                                                 json::array({id}))
+                                       .value("phone", json(""));
+            assignments += "referrer_id = ?, ";
+            params.push_back(resolveReferrer(session, it.value(), asText(own), id));
+        }
+    }
+    if (params.empty()) return;
+    params.push_back(nowStamp(session));
+    params.push_back(id);
+    session.db().execute("UPDATE customers SET " + assignments + "updated_at = ? WHERE id = ?",
+                         params);
+}
+
+void deleteCustomer(Session& session, std::int64_t id) {
+    session.db().execute("DELETE FROM customers WHERE id = ?", json::array({id}));
+}
+
+json searchCustomers(Session& session, const std::string& text) {
+    if (trim(text).empty())
+        return session.db().query("SELECT * FROM customers ORDER BY name LIMIT 10");
+    // The ranks compare the text as typed, blanks included.
+    return session.db().query(
+        "SELECT * FROM customers WHERE name LIKE ?1 OR phone LIKE ?1 ORDER BY CASE "
+        "WHEN name = ?2 THEN 0 WHEN name LIKE ?3 THEN 1 WHEN phone LIKE ?3 THEN 2 ELSE 3 END, "
+        "name, id LIMIT 10",
+        json::array({"%" + text + "%", text, text + "%"}));
+}
+
+json getAllCustomers(Session& session) {
+    return session.db().query("SELECT * FROM customers ORDER BY name");
+}
+
+json getVipCustomers(Session& session) {
+    return session.db().query(
+        "SELECT * FROM customers WHERE loyalty_tier = 'Platinum' OR total_spent >= 15000 "
+        "ORDER BY total_spent DESC");
+}
+
+}  // namespace sv::customers

@@ -1,0 +1,17 @@
+// Recency, frequency and spend: the stored segment of every customer, and the on-the-fly tag
+// counts of named buyers for the reports screen.
+#pragma once
+
+#include "api/session.h"
+
+namespace sv::customers {
+
+// Rewrites segment, total_spent, last_visit and updated_at of every customer from their
+// bills that are not void, in one transaction. One pass over the bills, not one per customer.
+void runRfmTagging(Session& session);
+
+// Bills grouped by the customer name written on them: {name, value, color} per tag present,
+// in the order VIP, Regular, New, At Risk.
+json getRFMTagCounts(Session& session);
+
+}  // namespace sv::customers

@@ -1,0 +1,231 @@
+#include "inventory/product_search.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace sv::inventory {
+namespace {
+
+constexpr std::size_t kLimit = 50;
+// Past this many changed rows a full build is cheaper than reading them one by one.
+constexpr std::size_t kMaxChanged = 4096;
+constexpr char kFieldSeparator = '\x01';
+constexpr char kRowEnd = '\0';
+
+struct Extra {
+    std::int64_t id;
+    std::string hay;
+    std::uint64_t fingerprint;
+};
+
+struct Index {
+    sqlite3* owner = nullptr;
+    bool stale = true;
+    // Lower-cased "name\x01barcode\x01short_name\0" of every row, in name order.
+    std::string hay;
+    std::vector<std::uint32_t> starts;  // start of each row in `hay`, plus the end
+    std::vector<std::int64_t> ids;
+    std::vector<std::uint64_t> fingerprints;
+    std::vector<char> dead;  // changed or deleted since the build: its place is in `extras`
+    std::vector<std::pair<std::int64_t, std::uint32_t>> byId;
+    std::vector<Extra> extras;  // rows added or changed since the build
+    std::vector<std::int64_t> changed;
+    ProductSearchStats stats;
+};
+
+Index& theIndex() {
+    static Index index;
+    return index;
+}
+
+void onRowChange(void* arg, int, const char* database, const char* table, sqlite3_int64 rowid) {
+    auto* index = static_cast<Index*>(arg);
+    if (std::strcmp(table, "products") != 0 || std::strcmp(database, "main") != 0) return;
+    if (index->stale) return;
+    if (index->changed.size() >= kMaxChanged) {
+        index->stale = true;
+        index->changed.clear();
+        return;
+    }
+    index->changed.push_back(rowid);
+}
+
+void appendLower(std::string& out, const unsigned char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+}
+
+// The three columns of the current statement row (id first) as a haystack and fingerprint.
+struct Row {
+    std::int64_t id;
+    std::string hay;
+    std::uint64_t fingerprint;
+};
+
+void mix(std::uint64_t& h, const unsigned char* p, int n) {
+    for (int i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    h = (h ^ 0xff) * 1099511628211ULL;
+}
+
+Row readRow(sqlite3_stmt* st) {
+    Row row{sqlite3_column_int64(st, 0), {}, 1469598103934665603ULL};
+    for (int col = 1; col <= 3; ++col) {
+        const int type = sqlite3_column_type(st, col);
+        const auto* text = sqlite3_column_text(st, col);
+        const int n = sqlite3_column_bytes(st, col);
+        // NULL never matches; as an empty field it matches only the empty text, and a row
+        // always has a name, which matches that too.
+        if (type != SQLITE_NULL && text) appendLower(row.hay, text, n);
+        if (col < 3) row.hay += kFieldSeparator;
+        const auto t = static_cast<unsigned char>(type);
+        mix(row.fingerprint, &t, 1);
+        if (text) mix(row.fingerprint, text, n);
+    }
+    row.hay += kRowEnd;
+    return row;
+}
+
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw Error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+void build(Index& index, sqlite3* db) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Index fresh;
+    fresh.owner = db;
+    fresh.stats = index.stats;
+    {
+        Statement s(db, "SELECT id, name, barcode, short_name FROM products ORDER BY name, id");
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            Row row = readRow(s.st);
+            fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
+            fresh.hay += row.hay;
+            fresh.ids.push_back(row.id);
+            fresh.fingerprints.push_back(row.fingerprint);
+        }
+        if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
+    }
+    fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
+    fresh.dead.assign(fresh.ids.size(), 0);
+    fresh.byId.reserve(fresh.ids.size());
+    for (std::uint32_t i = 0; i < fresh.ids.size(); ++i) fresh.byId.emplace_back(fresh.ids[i], i);
+    std::sort(fresh.byId.begin(), fresh.byId.end());
+    fresh.stale = false;
+    fresh.stats.builds += 1;
+    fresh.stats.rows = fresh.ids.size();
+    fresh.stats.lastBuildMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    index = std::move(fresh);
+}
+
+// Reads the changed rows again and moves those whose text changed to the extras.
+void applyChanges(Index& index, sqlite3* db) {
+    if (index.changed.empty()) return;
+    std::vector<std::int64_t> changed;
+    changed.swap(index.changed);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    Statement s(db, "SELECT id, name, barcode, short_name FROM products WHERE id = ?");
+    for (const std::int64_t id : changed) {
+        sqlite3_reset(s.st);
+        sqlite3_bind_int64(s.st, 1, id);
+        const int rc = sqlite3_step(s.st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
+        std::optional<Row> row;
+        if (rc == SQLITE_ROW) row = readRow(s.st);
+
+        auto extra = std::find_if(index.extras.begin(), index.extras.end(),
+                                  [id](const Extra& e) { return e.id == id; });
+        if (extra != index.extras.end()) {
+            if (row)
+                *extra = Extra{id, std::move(row->hay), row->fingerprint};
+            else
+                index.extras.erase(extra);
+            continue;
+        }
+        auto at = std::lower_bound(index.byId.begin(), index.byId.end(),
+                                   std::make_pair(id, std::uint32_t{0}));
+        const bool inMain = at != index.byId.end() && at->first == id && !index.dead[at->second];
+        if (inMain && row && index.fingerprints[at->second] == row->fingerprint) continue;
+        if (inMain) index.dead[at->second] = 1;
+        if (row) index.extras.push_back(Extra{id, std::move(row->hay), row->fingerprint});
+    }
+    if (index.extras.size() > kMaxChanged) index.stale = true;
+}
+
+void ensureFresh(Index& index, sqlite3* db) {
+    // The hook's previous owner tells whether this connection is the one the copy was built
+    // from; a connection opened since (even at the same address) has no hook of ours.
+    void* previous = sqlite3_update_hook(db, onRowChange, &index);
+    if (previous != &index || index.owner != db) index.stale = true;
+    if (!index.stale) applyChanges(index, db);
+    if (index.stale) build(index, db);
+}
+
+std::vector<std::int64_t> candidates(const Index& index, const std::string& needle) {
+    std::vector<std::int64_t> out;
+    const char* base = index.hay.data();
+    const std::size_t size = index.hay.size();
+    std::size_t pos = 0;
+    std::size_t found = 0;
+    while (found < kLimit && pos < size) {
+        const void* hit = memmem(base + pos, size - pos, needle.data(), needle.size());
+        if (!hit) break;
+        const auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - base);
+        const auto row = static_cast<std::size_t>(
+            std::upper_bound(index.starts.begin(), index.starts.end(), offset) - index.starts.begin() - 1);
+        if (!index.dead[row]) {
+            out.push_back(index.ids[row]);
+            ++found;
+        }
+        pos = index.starts[row + 1];
+    }
+    for (const auto& e : index.extras)
+        if (std::string_view(e.hay).find(needle) != std::string_view::npos) out.push_back(e.id);
+    return out;
+}
+
+}  // namespace
+
+std::optional<json> searchProductsInMemory(Database& db, const std::string& text) {
+    for (char c : text)
+        if (c == '%' || c == '_' || c == kFieldSeparator || c == kRowEnd) return std::nullopt;
+    std::string needle;
+    appendLower(needle, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+
+    Index& index = theIndex();
+    sqlite3* handle = db.handle();
+    if (!handle) return std::nullopt;  // the caller's query reports the closed database
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ensureFresh(index, handle);
+        const std::vector<std::int64_t> ids = candidates(index, needle);
+        json idList = json::array();
+        for (auto id : ids) idList.push_back(id);
+        json rows = db.query(
+            "SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?1)) AND "
+            "(name LIKE ?2 OR barcode LIKE ?2 OR short_name LIKE ?2) ORDER BY name",
+            json::array({idList.dump(), "%" + text + "%"}));
+        if (rows.size() == ids.size()) {
+            if (rows.size() > kLimit) rows.erase(rows.begin() + kLimit, rows.end());
+            return rows;
+        }
+        index.stale = true;  // a row changed without the hook hearing of it
+    }
+    return std::nullopt;
+}
+
+ProductSearchStats productSearchStats() { return theIndex().stats; }
+
+}  // namespace sv::inventory

@@ -1,0 +1,150 @@
+#include "inventory/product_service.h"
+
+#include <array>
+
+#include "inventory/barcode.h"
+#include "inventory/product_search.h"
+#include "inventory/text.h"
+
+namespace sv::inventory {
+namespace {
+
+constexpr int kBarcodeAttempts = 10;
+
+// The columns an edit may write; anything else in the record (id, created_at...) is ignored.
+constexpr std::array<const char*, 19> kEditableFields = {
+    "barcode",      "barcode_format", "name",          "short_name",     "category",
+    "sub_category", "purchase_price", "mrp",           "selling_price",  "stock_quantity",
+    "reorder_point", "uom",           "hsn_code",      "gst_rate",       "company",
+    "brand",        "is_quick_add",   "supplier_id",   "image_key"};
+
+bool isEditable(const std::string& key) {
+    for (const char* f : kEditableFields)
+        if (key == f) return true;
+    return false;
+}
+
+json field(const json& record, const char* key) {
+    if (!record.is_object()) return nullptr;
+    auto it = record.find(key);
+    return it == record.end() ? json(nullptr) : *it;
+}
+
+std::string textField(const json& record, const char* key) {
+    const json v = field(record, key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+bool barcodeTaken(Session& session, const std::string& code, std::int64_t exceptId) {
+    return !session.db()
+                .queryOne("SELECT 1 AS taken FROM products WHERE barcode = ? AND id != ?",
+                          json::array({code, exceptId}))
+                .is_null();
+}
+
+std::int64_t nowMs(Session& session) { return session.ports().clock->nowUtcSeconds() * 1000; }
+
+}  // namespace
+
+json getAllProducts(Session& session) {
+    return session.db().query("SELECT * FROM products ORDER BY name");
+}
+
+json searchProducts(Session& session, const std::string& text) {
+    if (auto rows = searchProductsInMemory(session.db(), text)) return std::move(*rows);
+    // "%" and "_" in the text stay wildcards, as the till has always treated them.
+    const std::string pattern = "%" + text + "%";
+    return session.db().query(
+        "SELECT * FROM products WHERE name LIKE ?1 OR barcode LIKE ?1 OR short_name LIKE ?1 "
+        "ORDER BY name LIMIT 50",
+        json::array({pattern}));
+}
+
+std::int64_t addProduct(Session& session, const json& product) {
+    Database& db = session.db();
+    const std::string barcode = trim(textField(product, "barcode"));
+    const bool hasBarcode = !barcode.empty();
+    std::string format = trim(textField(product, "barcode_format"));
+    if (format.empty()) format = hasBarcode ? "CODE128" : "EAN-8";
+
+    db.execute(
+        "INSERT INTO products (barcode, name, short_name, category, sub_category, purchase_price, "
+        "mrp, selling_price, stock_quantity, reorder_point, uom, hsn_code, gst_rate, company, "
+        "brand, is_quick_add, supplier_id, barcode_format, image_key) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        json::array({hasBarcode ? json(barcode) : json(nullptr), field(product, "name"),
+                     field(product, "short_name"), field(product, "category"),
+                     field(product, "sub_category"), field(product, "purchase_price"),
+                     field(product, "mrp"), field(product, "selling_price"),
+                     field(product, "stock_quantity"), field(product, "reorder_point"),
+                     field(product, "uom"), field(product, "hsn_code"), field(product, "gst_rate"),
+                     field(product, "company"), field(product, "brand"),
+                     field(product, "is_quick_add"), field(product, "supplier_id"), format,
+                     field(product, "image_key")}));
+    const std::int64_t id = db.lastInsertRowid();
+    if (id <= 0) throw Error("Failed to retrieve inserted product id");
+
+    if (!hasBarcode) {
+        // The in-store code can already be on another product (typed in by hand, or a random
+        // code that happened to fall in the in-store range); then the next form is used.
+        std::string code = makeInternalBarcode(id);
+        std::string codeFormat = internalBarcodeFormat(id);
+        if (barcodeTaken(session, code, id)) {
+            code = makeInternalEan13(id);
+            codeFormat = "EAN-13";
+            if (barcodeTaken(session, code, id)) code = generateUniqueBarcode(session, codeFormat);
+        }
+        db.execute("UPDATE products SET barcode = ?, barcode_format = ? WHERE id = ?",
+                   json::array({code, codeFormat, id}));
+    }
+    return id;
+}
+
+void updateProduct(Session& session, std::int64_t id, const json& fields) {
+    if (!fields.is_object()) return;
+    std::string assignments;
+    json params = json::array();
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!isEditable(it.key())) continue;
+        // Column names come from the fixed list above, never from the caller.
+        assignments += it.key() + " = ?, ";
+        params.push_back(it.value());
+    }
+    if (params.empty()) return;
+    params.push_back(id);
+    session.db().execute("UPDATE products SET " + assignments +
+                             "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
+                         params);
+}
+
+void deleteProduct(Session& session, std::int64_t id) {
+    session.db().execute("DELETE FROM products WHERE id = ?", json::array({id}));
+}
+
+json getLowStockProducts(Session& session) {
+    return session.db().query(
+        "SELECT * FROM products WHERE stock_quantity <= reorder_point AND stock_quantity >= 0 "
+        "ORDER BY stock_quantity ASC, id ASC");
+}
+
+json getProductCategories(Session& session) {
+    json out = json::array();
+    for (const auto& row : session.db().query(
+             "SELECT DISTINCT category FROM products WHERE category IS NOT NULL ORDER BY category"))
+        out.push_back(row["category"]);
+    return out;
+}
+
+json getQuickAddProducts(Session& session) {
+    return session.db().query("SELECT * FROM products WHERE is_quick_add = 1 ORDER BY name");
+}
+
+std::string generateUniqueBarcode(Session& session, const std::string& format) {
+    for (int attempt = 0; attempt < kBarcodeAttempts; ++attempt) {
+        std::string code = generateBarcode(format, *session.ports().random, nowMs(session));
+        if (!barcodeTaken(session, code, 0)) return code;
+    }
+    throw Error("Failed to generate unique barcode after 10 attempts");
+}
+
+}  // namespace sv::inventory

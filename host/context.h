@@ -1,0 +1,26 @@
+// The application context: configuration, permission list with its handlers, resource table.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app_dirs.h"
+#include "bridge.h"
+#include "resources.h"
+
+namespace sv::host {
+
+struct AppContext {
+    AppDirs dirs;
+    ResourceTable resources;
+    std::string csp;
+    CommandRouter router;  // the window adds its own commands (title, size, dialogs, print)
+};
+
+// Throws when the context cannot be made (no entry page, no home directory).
+std::unique_ptr<AppContext> buildAppContext(const ResourceTable& resources, AppDirs dirs);
+
+// app_info.
+void registerAppInfo(CommandRouter& router);
+
+}  // namespace sv::host

@@ -1,0 +1,16 @@
+// Dialog service: native message, open and save dialogs, modal to the window, answered when
+// the person has chosen.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "bridge.h"
+
+namespace sv::host {
+
+// dialog_message {message, title, kind, buttons} -> label of the pressed button (null when the
+// dialog is dismissed without one); dialog_open {title, filters} and dialog_save {title,
+// defaultName} -> path or null.
+void registerDialogCommands(CommandRouter& router, GtkWindow* parent);
+
+}  // namespace sv::host

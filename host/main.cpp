@@ -1,0 +1,76 @@
+// Storvane desktop host: builds its context on a thread with a large stack, applies an
+// unattended installation's PINs, then runs the window until it closes.
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app_dirs.h"
+#include "context.h"
+#include "install_config.h"
+#include "ports/ports.h"
+#include "resources.h"
+#include "window.h"
+
+namespace {
+
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+
+struct ContextJob {
+    std::unique_ptr<sv::host::AppContext> context;
+    std::string panic;
+};
+
+void* buildContext(void* data) {
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context = sv::host::buildAppContext(sv::host::applicationResources(),
+                                                 sv::host::AppDirs::fromProcessEnvironment());
+    } catch (const std::exception& e) {
+        job->panic = e.what();
+    } catch (...) {
+        job->panic = "unknown error";
+    }
+    return nullptr;
+}
+
+void applyInstallation(const sv::host::AppContext& context) {
+    const char* pins = std::getenv("STORVANE_INITIAL_PINS");
+    if (!pins) return;
+    auto crypto = sv::defaultPorts().crypto;
+    const auto result = sv::host::applyInitialPins(std::string(pins), context.dirs.config, *crypto);
+    using sv::host::InstallOutcome;
+    if (result.outcome == InstallOutcome::Refused)
+        std::cerr << "[install] STORVANE_INITIAL_PINS not applied: " << result.message << "\n";
+    else if (result.outcome == InstallOutcome::Written)
+        std::cerr << "[install] Initial PINs saved to " << sv::host::kInstallFileName << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ContextJob job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    int error = pthread_attr_setstacksize(&attributes, kContextStackSize);
+    pthread_t thread{};
+    if (error == 0) error = pthread_create(&thread, &attributes, buildContext, &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(error) << "\n";
+        return 101;
+    }
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::cerr << "building the generated application context panicked: " << job.panic << "\n";
+        return 101;
+    }
+
+    applyInstallation(*job.context);
+    return sv::host::runApplication(*job.context, argc, argv);
+}

@@ -1,0 +1,170 @@
+// Build-time generator: compresses every file of the built interface with Brotli into a C++
+// source holding the resource table. Usage: embed <web-dir> <output.cpp> <function-name>
+//
+// It runs on every build, so it is cheap when nothing changed: a manifest of names, sizes and
+// content hashes decides whether to compress at all (modification times are no guide: the
+// interface build may stamp every file alike), and the output is only rewritten when its text
+// differs, so the compiler is not woken for nothing.
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kQuality = 11;
+
+struct Input {
+    std::string path;  // "/assets/app.js"
+    std::string data;
+};
+
+std::uint64_t fnv1a(const std::string& bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ull;
+    return hash;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool writeIfChanged(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        try {
+            if (readAll(file) == text) return false;
+        } catch (const std::exception&) {
+        }
+    }
+    const fs::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
+    }
+    fs::rename(temp, file);
+    return true;
+}
+
+std::string compress(const std::string& data, std::string_view mime) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(data.size()) + 16);
+    std::size_t size = out.size();
+    const auto mode = mime.substr(0, 5) == "text/"   ? BROTLI_MODE_TEXT
+                      : mime.substr(0, 5) == "font/" ? BROTLI_MODE_FONT
+                                                     : BROTLI_MODE_GENERIC;
+    if (!BrotliEncoderCompress(kQuality, BROTLI_DEFAULT_WINDOW, mode, data.size(),
+                               reinterpret_cast<const std::uint8_t*>(data.data()), &size,
+                               out.data()))
+        throw std::runtime_error("Brotli compression failed");
+    return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+// A string literal is far cheaper for the compiler than a brace list of numbers.
+void appendLiteral(std::string& out, const std::string& bytes) {
+    std::string line;
+    auto flush = [&] {
+        out += "    \"" + line + "\"\n";
+        line.clear();
+    };
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '"' && c != '?') {
+            line += static_cast<char>(c);
+        } else {
+            char esc[5];
+            std::snprintf(esc, sizeof esc, "\\%03o", c);
+            line += esc;
+        }
+        if (line.size() >= 120) flush();
+    }
+    if (!line.empty() || bytes.empty()) flush();
+}
+
+std::string cppString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: embed <web-dir> <output.cpp> <function-name>\n";
+        return 2;
+    }
+    const fs::path webDir = argv[1];
+    const fs::path output = argv[2];
+    const std::string function = argv[3];
+    try {
+        if (!fs::is_directory(webDir))
+            throw std::runtime_error("web directory not found: " + webDir.string() +
+                                     " (build the interface first)");
+        std::vector<Input> inputs;
+        for (const auto& entry : fs::recursive_directory_iterator(webDir)) {
+            if (!entry.is_regular_file()) continue;
+            inputs.push_back(
+                {"/" + fs::relative(entry.path(), webDir).generic_string(), readAll(entry.path())});
+        }
+        std::sort(inputs.begin(), inputs.end(),
+                  [](const Input& a, const Input& b) { return a.path < b.path; });
+
+        std::string manifest = "embed v2 q" + std::to_string(kQuality) + " " + function + "\n";
+        for (const auto& input : inputs)
+            manifest += input.path + "\t" + std::to_string(input.data.size()) + "\t" +
+                        std::to_string(fnv1a(input.data)) + "\n";
+        const fs::path manifestFile = output.string() + ".manifest";
+        std::error_code ec;
+        if (fs::exists(output, ec) && fs::exists(manifestFile, ec) &&
+            readAll(manifestFile) == manifest)
+            return 0;
+
+        std::string source =
+            "// Generated by host/tools/embed from the built interface. Do not edit.\n"
+            "#include \"resources.h\"\n\nnamespace {\n\n";
+        std::string table;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto& input = inputs[i];
+            const std::string& data = input.data;
+            const std::string mime(sv::host::mimeForPath(input.path));
+            const std::string packed = compress(data, mime);
+            const std::string name = "kData" + std::to_string(i);
+            source += "// " + input.path + "\nconstexpr char " + name + "[] =\n";
+            appendLiteral(source, packed);
+            source += ";\n\n";
+            table += "    {" + cppString(input.path) + ", " + cppString(mime) + ", " + name + ", " +
+                     std::to_string(packed.size()) + ", " + std::to_string(data.size()) + "},\n";
+        }
+        source += "constexpr sv::host::EmbeddedResource kEntries[] = {\n" + table;
+        if (inputs.empty()) source += "    {\"\", \"\", nullptr, 0, 0},\n";
+        source += "};\n\n}  // namespace\n\nnamespace sv::host {\n\nResourceTable " + function +
+                  "() { return ResourceTable(kEntries, " + std::to_string(inputs.size()) +
+                  "); }\n\n}  // namespace sv::host\n";
+
+        const bool changed = writeIfChanged(output, source);
+        writeIfChanged(manifestFile, manifest);
+        std::cout << "embed: " << inputs.size() << " files from " << webDir.string()
+                  << (changed ? "" : " (unchanged)") << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "embed: " << e.what() << "\n";
+        return 1;
+    }
+}

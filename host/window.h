@@ -1,0 +1,12 @@
+// The window `main` with its web view, the private scheme and the bridge.
+#pragma once
+
+#include "context.h"
+
+namespace sv::host {
+
+// Runs the window until it closes. Returns the exit status: 0, or 101 after printing why the
+// application could not be run.
+int runApplication(AppContext& context, int& argc, char**& argv);
+
+}  // namespace sv::host

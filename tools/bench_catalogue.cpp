@@ -1,0 +1,121 @@
+// Catalogue, coupon and segmentation figures of the native core, through the operation registry
+// (so JSON in and out is counted as the web view pays it).
+//
+//   storvane-bench-catalogue WORKLOAD.json
+//
+// The workload (written by tools/bench/catalogue.mjs, which runs the same one in Chromium):
+//   {"runs": N, "datasets": [{"name", "image", "setup": [sql...], "searches": [text...],
+//     "coupons": count, "validations": [[code, amount, customerId]...], "rfm": bool}]}
+// Prints one JSON object: per dataset, the median milliseconds of every call.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <vector>
+
+#include "api/registry.h"
+#include "data/open.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using sv::json;
+
+double medianMs(int runs, const std::function<void()>& f) {
+    f();  // warm-up
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+json call(sv::Session& s, const std::string& name, const json& args) {
+    const json envelope = json::parse(sv::operations().call(s, name, args.dump()));
+    if (!envelope.value("ok", false))
+        throw std::runtime_error(name + ": " + envelope.value("error", std::string("failed")));
+    return envelope["result"];
+}
+
+sv::Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return sv::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: storvane-bench-catalogue WORKLOAD.json\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    const json workload = json::parse(in);
+    const int runs = std::max(1, workload.value("runs", 15));
+
+    sv::Ports ports = sv::defaultPorts();
+    ports.log = std::make_shared<sv::MemoryLog>();
+    sv::Session session(ports);
+    session.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
+
+    json out = json::object();
+    try {
+        for (const auto& set : workload["datasets"]) {
+            const sv::Bytes image = readFile(set["image"]);
+            if (image.empty()) throw std::runtime_error("cannot read " + set["image"].dump());
+            sv::openStoredDatabase(session, image);
+            // Statements the caller wants in place first (an index under trial).
+            for (const auto& sql : set.value("setup", json::array())) session.db().execute(sql);
+            json figures = json::object();
+
+            // The first search after opening builds the in-memory copy; timed once, apart.
+            const auto t0 = Clock::now();
+            call(session, "searchProducts", json::array({"first"}));
+            figures["firstSearchMs"] =
+                std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            json search = json::object();
+            for (const auto& text : set.value("searches", json::array())) {
+                std::size_t rows = 0;
+                const double ms = medianMs(runs, [&] { rows = call(session, "searchProducts", json::array({text})).size(); });
+                search[text.get<std::string>()] = {{"ms", ms}, {"rows", rows}};
+            }
+            figures["searchProducts"] = search;
+
+            const int coupons = set.value("coupons", 0);
+            for (int i = 1; i <= coupons; ++i) {
+                char code[16];
+                std::snprintf(code, sizeof code, "BENCH%04d", i);
+                call(session, "addCoupon",
+                     json::array({{{"code", code}, {"type", i % 2 ? "PERCENT" : "FLAT"},
+                                   {"value", 10}, {"min_bill_amount", i % 5 ? 0 : 500},
+                                   {"max_discount", 200}, {"usage_limit", 3},
+                                   {"expires_at", "2099-12-31 23:59:59"}}}));
+            }
+            json validate = json::object();
+            for (const auto& v : set.value("validations", json::array())) {
+                std::string message;
+                const double ms = medianMs(runs, [&] {
+                    message = call(session, "validateCoupon", v)["message"];
+                });
+                validate[v.dump()] = {{"ms", ms}, {"message", message}};
+            }
+            figures["validateCoupon"] = validate;
+
+            if (set.value("rfm", false)) {
+                const double ms = medianMs(std::min(runs, 7), [&] { call(session, "runRfmTagging", json::array()); });
+                figures["runRfmTagging"] = {{"ms", ms}};
+            }
+            out[set["name"].get<std::string>()] = figures;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "storvane-bench-catalogue: " << e.what() << '\n';
+        return 1;
+    }
+    std::cout << out.dump() << '\n';
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Steps that many journeys share: first start, signing in on the keypad, reading the screen.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+
+export const SHOTS = fileURLToPath(new URL('../../build/e2e/', import.meta.url));
+mkdirSync(SHOTS, { recursive: true });
+
+export const PINS = { owner: '1111', admin: '2222', cashier: '3333' } as const;
+
+/** First start: the three initial PINs, then the sign-in screen. */
+export async function firstStart(page: Page, url: string): Promise<void> {
+  await page.goto(url);
+  await page.getByRole('heading', { name: 'Set up Storvane' }).waitFor();
+  await page.getByLabel('Owner PIN').fill(PINS.owner);
+  await page.getByLabel('Admin PIN').fill(PINS.admin);
+  await page.getByLabel('Cashier PIN').fill(PINS.cashier);
+  await page.getByRole('button', { name: 'Save PINs' }).click();
+  await signInScreen(page).waitFor();
+}
+
+export const signInScreen = (page: Page) => page.getByText('Secure Authentication Portal');
+
+export async function typeOnKeypad(page: Page, digits: string): Promise<void> {
+  for (const d of digits) await page.getByRole('button', { name: d, exact: true }).click();
+}
+
+export async function signIn(page: Page, pin: string): Promise<void> {
+  await typeOnKeypad(page, pin);
+  await page.getByRole('button', { name: 'SIGN IN' }).click();
+}
+
+/** Signs in and waits for the layout. */
+export async function signInAs(page: Page, pin: string): Promise<void> {
+  await signIn(page, pin);
+  await page.locator('.topbar').waitFor();
+}
+
+export const title = (page: Page) => page.locator('.topbar-title h1');
+export const hashPath = (page: Page) => page.evaluate(() => location.hash.replace(/^#/, ''));
+
+/** Waits until the address (the part after '#') is the given one. */
+export async function waitForPath(page: Page, path: string): Promise<void> {
+  await page.waitForFunction((p) => location.hash === `#${p}`, path);
+}
+
+export async function toastTexts(page: Page): Promise<string[]> {
+  return page.locator('.toast').allTextContents();
+}
+
+export const errorsIn = (lines: Array<{ type: string; text: string }>) =>
+  lines.filter((l) => l.type === 'error' || l.type === 'pageerror');

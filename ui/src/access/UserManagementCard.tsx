@@ -1,0 +1,177 @@
+import { useCallback, useEffect, useState, type FormEvent } from 'react';
+import { ArrowLeftRight, KeyRound, Trash2, UserPlus, Users } from 'lucide-react';
+import { confirmDialog } from '../frame/confirmDialog';
+import { showToast } from '../frame/toast';
+import { changePin, changeRole, createUser, deleteUser, listUsers, type Role, type UserListRow } from './userService';
+
+const FOUR_DIGITS = /^\d{4}$/;
+
+const ROLE_CLASS: Record<string, string> = {
+  SUPERADMIN: 'role-owner',
+  ADMIN: 'role-admin',
+  CASHIER: 'role-cashier',
+};
+
+/** The owner's card for staff accounts. */
+export function UserManagementCard() {
+  const [users, setUsers] = useState<UserListRow[]>([]);
+  const [username, setUsername] = useState('');
+  const [pin, setPin] = useState('');
+  const [role, setRole] = useState<Role>('CASHIER');
+
+  const refresh = useCallback(async () => {
+    try {
+      setUsers(await listUsers());
+    } catch (err) {
+      console.error('[users] The user list could not be read:', err);
+    }
+  }, []);
+
+  useEffect(() => {
+    void refresh();
+  }, [refresh]);
+
+  const onChangePin = async (user: UserListRow) => {
+    const answer = window.prompt(`Enter new PIN for ${user.username}:`);
+    if (!answer) return;
+    if (!FOUR_DIGITS.test(answer)) {
+      showToast('PIN must be exactly 4 digits', 'error');
+      return;
+    }
+    try {
+      await changePin(user.id, answer);
+      showToast('PIN updated successfully', 'success');
+    } catch {
+      showToast('Failed to update PIN', 'error');
+    }
+    void refresh();
+  };
+
+  const onToggleRole = async (user: UserListRow) => {
+    const next: Role = user.role === 'ADMIN' ? 'CASHIER' : 'ADMIN';
+    if (!(await confirmDialog(`Change ${user.username}'s role from ${user.role} to ${next}?`, 'Change Role'))) return;
+    try {
+      await changeRole(user.id, next);
+      showToast(`Role changed to ${next}`, 'success');
+    } catch {
+      showToast('Failed to change role', 'error');
+    }
+    void refresh();
+  };
+
+  const onDelete = async (user: UserListRow) => {
+    if (user.role === 'SUPERADMIN') {
+      showToast('Cannot delete the Owner account', 'error');
+      return;
+    }
+    if (!(await confirmDialog(`Are you sure you want to delete user ${user.username}?`, 'Delete User'))) return;
+    try {
+      await deleteUser(user.id);
+      showToast('User deleted', 'success');
+    } catch {
+      showToast('Failed to delete user', 'error');
+    }
+    void refresh();
+  };
+
+  const onAdd = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!username || !pin) {
+      showToast('Please fill all fields', 'error');
+      return;
+    }
+    if (!FOUR_DIGITS.test(pin)) {
+      showToast('PIN must be exactly 4 digits', 'error');
+      return;
+    }
+    try {
+      await createUser(username, pin, role);
+      setUsername('');
+      setPin('');
+      setRole('CASHIER');
+      showToast('User added successfully', 'success');
+      void refresh();
+    } catch {
+      showToast('Failed to add user. Username might already exist.', 'error');
+    }
+  };
+
+  return (
+    <section className="panel" aria-labelledby="user-mgmt-title">
+      <h2 id="user-mgmt-title" className="panel-title">
+        <Users size={18} aria-hidden="true" /> User &amp; Role Management (Owner Only)
+      </h2>
+      <div className="user-mgmt">
+        <div>
+          <h3 className="panel-subtitle">Active Users</h3>
+          <ul className="user-list">
+            {users.map((user) => (
+              <li key={user.id} className="user-row" data-username={user.username}>
+                <div className="user-row-text">
+                  <span className="user-row-name">{user.username}</span>
+                  <span className={`user-row-role ${ROLE_CLASS[user.role] ?? 'role-cashier'}`}>{user.role}</span>
+                </div>
+                <div className="user-row-actions">
+                  <button type="button" className="icon-button" title="Change PIN" aria-label="Change PIN" onClick={() => void onChangePin(user)}>
+                    <KeyRound size={16} />
+                  </button>
+                  {user.role !== 'SUPERADMIN' && (
+                    <>
+                      <button
+                        type="button"
+                        className="icon-button"
+                        title="Toggle Role (Admin/Cashier)"
+                        aria-label="Toggle Role (Admin/Cashier)"
+                        onClick={() => void onToggleRole(user)}
+                      >
+                        <ArrowLeftRight size={16} />
+                      </button>
+                      <button
+                        type="button"
+                        className="icon-button danger"
+                        title="Delete User"
+                        aria-label="Delete User"
+                        onClick={() => void onDelete(user)}
+                      >
+                        <Trash2 size={16} />
+                      </button>
+                    </>
+                  )}
+                </div>
+              </li>
+            ))}
+          </ul>
+        </div>
+        <form onSubmit={onAdd} noValidate>
+          <h3 className="panel-subtitle">Add New User</h3>
+          <label className="form-field">
+            <span>Username</span>
+            <input value={username} placeholder="e.g. John" onChange={(e) => setUsername(e.target.value)} />
+          </label>
+          <label className="form-field">
+            <span>PIN (4 digits)</span>
+            <input
+              type="password"
+              value={pin}
+              maxLength={4}
+              placeholder="****"
+              autoComplete="off"
+              inputMode="numeric"
+              onChange={(e) => setPin(e.target.value)}
+            />
+          </label>
+          <label className="form-field">
+            <span>Role</span>
+            <select value={role} onChange={(e) => setRole(e.target.value as Role)}>
+              <option value="CASHIER">Cashier (Billing only)</option>
+              <option value="ADMIN">Admin (Full Access, no user mgmt)</option>
+            </select>
+          </label>
+          <button type="submit" className="btn btn-primary">
+            <UserPlus size={16} aria-hidden="true" /> Add User
+          </button>
+        </form>
+      </div>
+    </section>
+  );
+}

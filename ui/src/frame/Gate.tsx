@@ -1,0 +1,40 @@
+import { useEffect } from 'react';
+import { HashRouter } from 'react-router';
+import { LoginScreen } from '../access/LoginScreen';
+import { TotpScreen } from '../access/TotpScreen';
+import { useSessionStore } from '../access/sessionStore';
+import { currencyStore } from './currency/currencyStore';
+import { SignedInRoutes } from './routes';
+
+export type GateState = 'signIn' | 'code' | 'signedIn';
+
+export function useGateState(): GateState {
+  const user = useSessionStore((s) => s.user);
+  const pending = useSessionStore((s) => s.pendingTotpUser);
+  if (pending) return 'code';
+  return user ? 'signedIn' : 'signIn';
+}
+
+function SignedIn() {
+  useEffect(() => {
+    void currencyStore.init();
+  }, []);
+  return (
+    <HashRouter>
+      <SignedInRoutes />
+    </HashRouter>
+  );
+}
+
+/** Sign-in, then the code step for an enrolled owner, then the layout. */
+export function Gate({ state }: { state: GateState }) {
+  // Whoever signs in next starts from their own landing screen.
+  useEffect(() => {
+    if (state === 'signIn' && location.hash !== '' && location.hash !== '#/') {
+      history.replaceState(history.state, '', `${location.pathname}${location.search}#/`);
+    }
+  }, [state]);
+  if (state === 'code') return <TotpScreen />;
+  if (state === 'signedIn') return <SignedIn />;
+  return <LoginScreen />;
+}

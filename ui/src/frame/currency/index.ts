@@ -1,0 +1,15 @@
+export { supportedCurrencies, currencyEntry, type CurrencyEntry } from './supportedCurrencies';
+export { useCurrencyState, type CurrencyState, type RateStatus, type Rates } from './currencyState';
+export {
+  convertAmount,
+  convertAmountRounded,
+  currencyNoteLines,
+  currencySymbolOf,
+  formatAmount,
+  formatAmountPlain,
+  formatLastUpdated,
+  formatRateLine,
+  type FormatOptions,
+} from './format';
+export { currencyStore } from './currencyStore';
+export { useCurrency, type CurrencyView } from './useCurrency';

@@ -1,0 +1,86 @@
+// The address table of the signed-in part, the access rule and the Ctrl shortcuts.
+import { useEffect, type ReactNode } from 'react';
+import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
+import { useSessionStore } from '../access/sessionStore';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import { Layout } from './layout/Layout';
+import { allowedPath, shortcutTarget } from './menu';
+
+/** A screen that is not built yet: its top-bar title and an empty area, nothing more. */
+function NotBuilt({ name }: { name: string }) {
+  return <section className="screen-empty" data-screen={name} aria-label={name} />;
+}
+
+// Screens take their place here as they are built.
+const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
+  { path: '/dashboard', element: <NotBuilt name="dashboard" /> },
+  { path: '/billing', element: <NotBuilt name="billing" /> },
+  { path: '/inventory', element: <NotBuilt name="inventory" /> },
+  { path: '/expenses', element: <NotBuilt name="expenses" /> },
+  { path: '/salesmen', element: <NotBuilt name="salesmen" /> },
+  { path: '/reports/*', element: <NotBuilt name="reports" /> },
+  { path: '/pnl', element: <NotBuilt name="pnl" /> },
+  { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
+  { path: '/labels', element: <NotBuilt name="labels" /> },
+  { path: '/customers', element: <NotBuilt name="customers" /> },
+  { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
+  { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
+  { path: '/loyalty', element: <NotBuilt name="loyalty" /> },
+  { path: '/gst', element: <NotBuilt name="gst" /> },
+  { path: '/settings', element: <SettingsScreen /> },
+  { path: '/settings/labels', element: <NotBuilt name="label-settings" /> },
+];
+
+/** A cashier is on billing whatever the address says. */
+function AccessRule({ children }: { children: ReactNode }) {
+  const role = useSessionStore((s) => s.user?.role);
+  const { pathname } = useLocation();
+  const allowed = allowedPath(pathname, role);
+  if (allowed !== pathname) return <Navigate to={allowed} replace />;
+  return children;
+}
+
+function Home() {
+  const role = useSessionStore((s) => s.user?.role);
+  return <Navigate to={role === 'ADMIN' || role === 'SUPERADMIN' ? '/dashboard' : '/billing'} replace />;
+}
+
+// Capture phase on the window, so no field or screen can keep a shortcut from working.
+function useShortcuts(): void {
+  const navigate = useNavigate();
+  const { pathname } = useLocation();
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const target = shortcutTarget(e, pathname);
+      if (target === null) {
+        if (e.ctrlKey && !e.shiftKey && e.key === 's' && pathname === '/billing') e.preventDefault();
+        return;
+      }
+      e.preventDefault();
+      navigate(target);
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [navigate, pathname]);
+}
+
+export function SignedInRoutes() {
+  useShortcuts();
+  return (
+    <Layout>
+      <Routes>
+        <Route path="/" element={<Home />} />
+        {SCREENS.map(({ path, element }) => (
+          <Route key={path} path={path} element={<AccessRule>{element}</AccessRule>} />
+        ))}
+        <Route path="*" element={<Navigate to="/dashboard" replace />} />
+      </Routes>
+    </Layout>
+  );
+}
+
+/** For screens that move by name ("inventory" opens /inventory); the access rule still applies. */
+export function useNavigateToScreen(): (name: string) => void {
+  const navigate = useNavigate();
+  return (name) => navigate(`/${name}`);
+}

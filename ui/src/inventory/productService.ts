@@ -1,0 +1,87 @@
+import { callCore } from '../data/core';
+
+export type BarcodeFormat = 'CODE128' | 'EAN-13' | 'EAN-8' | 'UPC-A' | 'CODE39';
+
+/**
+ * A `products` row as the core returns it. Columns with a default, which the inventory form always
+ * writes, are typed as present; `barcode`, `supplier_id` and `image_key` may be missing.
+ */
+export interface Product {
+  id: number;
+  barcode: string | null;
+  barcode_format: string;
+  name: string;
+  short_name: string;
+  category: string;
+  sub_category: string;
+  purchase_price: number;
+  mrp: number;
+  selling_price: number;
+  selling_price_1: number;
+  selling_price_2: number;
+  selling_price_3: number;
+  stock_quantity: number;
+  reorder_point: number;
+  uom: string;
+  hsn_code: string;
+  gst_rate: number;
+  company: string;
+  brand: string;
+  is_quick_add: number;
+  supplier_id: number | null;
+  image_key: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+/** What `addProduct` inserts; the inventory form always sends every field. */
+export interface NewProduct {
+  barcode?: string | null;
+  barcode_format?: string | null;
+  name: string;
+  short_name: string;
+  category: string;
+  sub_category: string;
+  purchase_price: number;
+  mrp: number;
+  selling_price: number;
+  stock_quantity: number;
+  reorder_point: number;
+  uom: string;
+  hsn_code: string;
+  gst_rate: number;
+  company: string;
+  brand: string;
+  is_quick_add: number | boolean;
+  supplier_id?: number | null;
+  image_key?: string | null;
+}
+
+/** Fields `updateProduct` writes; other keys of a record are ignored by the core. */
+export type ProductChanges = Partial<Omit<NewProduct, 'is_quick_add'>> & { is_quick_add?: number | boolean } & Partial<
+  Pick<Product, 'id' | 'created_at' | 'updated_at'>
+>;
+
+export interface BarcodeDetection {
+  valid: boolean;
+  format: BarcodeFormat | null;
+  value: string;
+}
+
+export const getAllProducts = () => callCore<Product[]>('getAllProducts');
+export const searchProducts = (text: string) => callCore<Product[]>('searchProducts', text);
+export const addProduct = (product: NewProduct) => callCore<number>('addProduct', product);
+export const updateProduct = (id: number, changes: ProductChanges) => callCore<null>('updateProduct', id, changes);
+export const deleteProduct = (id: number) => callCore<null>('deleteProduct', id);
+export const getLowStockProducts = () => callCore<Product[]>('getLowStockProducts');
+export const getProductCategories = () => callCore<string[]>('getProductCategories');
+export const getQuickAddProducts = () => callCore<Product[]>('getQuickAddProducts');
+
+export const detectBarcodeFormat = (text: string) => callCore<BarcodeDetection>('detectBarcodeFormat', text);
+export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>
+  callCore<boolean>('hasValidCheckDigit', code, firstWeight);
+export const computeCheckDigit = (digits: string, length: number, firstWeight: 1 | 3) =>
+  callCore<number>('computeCheckDigit', digits, length, firstWeight);
+/** A random code of the format that no product carries yet. */
+export const generateBarcode = (format: BarcodeFormat | string) => callCore<string>('generateBarcode', format);
+export const makeInternalBarcode = (productId: number) => callCore<string>('makeInternalBarcode', productId);

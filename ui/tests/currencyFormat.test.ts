@@ -1,0 +1,128 @@
+import { describe, expect, it } from 'vitest';
+import {
+  convertAmount,
+  convertAmountRounded,
+  currencyNoteLines,
+  currencySymbolOf,
+  formatAmount,
+  formatAmountPlain,
+  formatLastUpdated,
+  formatRateLine,
+  type FormatState,
+} from '../src/frame/currency/format';
+import { supportedCurrencies } from '../src/frame/currency/supportedCurrencies';
+
+const rupees: FormatState = { enabled: false, displayCurrency: 'INR', decimalPlaces: 2, rates: {} };
+const usd: FormatState = { enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } };
+const jpy: FormatState = { enabled: true, displayCurrency: 'JPY', decimalPlaces: 0, rates: { JPY: 1.8 } };
+const usdNoRates: FormatState = { enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: {} };
+
+describe('formatAmount', () => {
+  it.each([
+    ['rupee mode, whole rupees with lakh grouping', 123456.5, 0, rupees, '₹1,23,457'],
+    ['rupee mode with paise', 123456.5, 2, rupees, '₹1,23,456.50'],
+    ['rupee mode, zero', 0, 0, rupees, '₹0'],
+    ['rupee mode rounds half away from zero', 99.5, 0, rupees, '₹100'],
+    ['rupee mode keeps two decimals', 99.5, 2, rupees, '₹99.50'],
+    ['rupee mode, a crore', 12345678, 0, rupees, '₹1,23,45,678'],
+    ['USD at 0.012', 1000, 0, usd, '$12.00'],
+    ['USD ignores legacy decimals', 1000, 4, usd, '$12.00'],
+    ['JPY with no decimals', 1000, 0, jpy, '￥1,800'],
+    ['USD with no rate writes the amount unconverted', 1000, 0, usdNoRates, '$1,000.00'],
+    ['a code outside the list is written as rupees', 1000, 0, { ...usd, displayCurrency: 'XYZ' }, '₹1,000.00'],
+  ])('%s', (_name, amount, legacyDecimals, state, expected) => {
+    expect(formatAmount(amount, { legacyDecimals }, state)).toBe(expected);
+  });
+});
+
+describe('formatAmountPlain', () => {
+  it.each([
+    ['rupee mode', 1180, 0, rupees, 'Rs.1180'],
+    ['rupee mode with paise, no grouping', 11800, 2, rupees, 'Rs.11800.00'],
+    ['USD', 1000, 0, usd, '$12.00'],
+    ['EUR with US grouping', 1234.5, 0, { enabled: true, displayCurrency: 'EUR', decimalPlaces: 2, rates: { EUR: 1 } }, 'EUR 1,234.50'],
+    ['GBP', 100, 0, { enabled: true, displayCurrency: 'GBP', decimalPlaces: 2, rates: { GBP: 0.01 } }, 'GBP 1.00'],
+    ['INR in display mode', 1180, 0, { enabled: true, displayCurrency: 'INR', decimalPlaces: 2, rates: {} }, 'Rs.1,180.00'],
+  ])('%s', (_name, amount, legacyDecimals, state, expected) => {
+    expect(formatAmountPlain(amount, { legacyDecimals }, state)).toBe(expected);
+  });
+});
+
+describe('conversion and rate lines', () => {
+  it.each([
+    [{ USD: 0.012 }, 'INR', 500, 500],
+    [{ USD: 0.012 }, 'USD', 1000, 12],
+    [{}, 'USD', 1000, 1000],
+    [{ USD: Number.NaN }, 'USD', 1000, 1000],
+    [{ USD: Number.POSITIVE_INFINITY }, 'USD', 1000, 1000],
+  ])('convertAmount with %j to %s', (rates, code, amount, expected) => {
+    expect(convertAmount(amount, rates, code)).toBeCloseTo(expected, 10);
+  });
+
+  it.each([
+    [{ USD: 0.012 }, 'USD', '1 INR = 0.0120 USD'],
+    [{}, 'USD', '1 INR = — USD'],
+    [{}, 'INR', '1 INR = 1 INR'],
+  ])('formatRateLine with %j for %s', (rates, code, expected) => {
+    expect(formatRateLine(rates, code)).toBe(expected);
+  });
+
+  it('rounds converted amounts half up to the decimal places, and leaves rupees alone', () => {
+    expect(convertAmountRounded(1234.5678, rupees)).toBe(1234.5678);
+    expect(convertAmountRounded(1000, { ...usd, rates: { USD: 0.0123456 } })).toBe(12.35);
+    expect(convertAmountRounded(1000, jpy)).toBe(1800);
+  });
+
+  it('writes currency notes only when a display currency is on', () => {
+    expect(currencyNoteLines(rupees)).toEqual([]);
+    const lines = currencyNoteLines(usd, new Date(2024, 0, 2, 15, 4, 5));
+    expect(lines.slice(0, 2)).toEqual(['Currency: USD', 'Exchange Rate: 1 INR = 0.0120 USD']);
+    expect(lines[2]).toMatch(/^Generated: 2\/1\/2024, 3:04:05\s?pm$/i);
+  });
+
+  it.each([
+    ['USD', '$'],
+    ['INR', '₹'],
+    ['EUR', '€'],
+    ['NOT-A-CODE', 'NOT-A-CODE'],
+  ])('currencySymbolOf(%s)', (code, symbol) => {
+    expect(currencySymbolOf(code)).toBe(symbol);
+  });
+
+  it('offers 55 currencies, rupee first, each code once', () => {
+    expect(supportedCurrencies).toHaveLength(55);
+    expect(supportedCurrencies[0]).toEqual({ code: 'INR', name: 'Indian Rupee', locale: 'en-IN' });
+    expect(new Set(supportedCurrencies.map((c) => c.code)).size).toBe(55);
+    expect(supportedCurrencies.at(-1)).toEqual({ code: 'ISK', name: 'Icelandic Krona', locale: 'is-IS' });
+  });
+});
+
+describe('formatLastUpdated', () => {
+  const now = Date.parse('2024-06-01T12:00:00Z');
+  const before = (ms: number) => new Date(now - ms).toISOString();
+  it.each([
+    [null, 'Never'],
+    [before(0), 'Just now'],
+    [before(9_999), 'Just now'],
+    [before(10_000), '10 seconds ago'],
+    [before(59_000), '59 seconds ago'],
+    [before(65_000), '1 minute ago'],
+    [before(5 * 60_000), '5 minutes ago'],
+    [before(60 * 60_000), '1 hour ago'],
+    [before(23 * 3_600_000 + 59 * 60_000), '23 hours ago'],
+    [before(25 * 3_600_000), '1 day ago'],
+    [before(72 * 3_600_000), '3 days ago'],
+  ])('%s gives %s', (instant, expected) => {
+    expect(formatLastUpdated(instant, now)).toBe(expected);
+  });
+});
+
+describe('amounts in the core’s notes', () => {
+  it('follow the display currency, with paise in rupee mode', async () => {
+    const { coreHost } = await import('../src/data/core');
+    const { useCurrencyState } = await import('../src/frame/currency/currencyState');
+    expect(coreHost.formatAmount?.(1180)).toBe('₹1,180.00');
+    useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } });
+    expect(coreHost.formatAmount?.(1180)).toBe('$14.16');
+  });
+});
