@@ -11,7 +11,7 @@ namespace sv {
 // The cost of new verifiers. A four-digit PIN has only 10,000 values, so no count makes a stolen
 // verifier safe; it only makes trying them all slower. Set as high as a sign-in that tries 20
 // verifiers allows within 300 ms in the web view's JavaScript PBKDF2 (tools/bench/signin.mjs).
-inline constexpr int kPinIterations = 20000;
+inline constexpr int kPinIterations = 10000;
 
 bool isFourDigitPin(const std::string& pin);
 

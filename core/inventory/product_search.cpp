@@ -100,22 +100,76 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// ORDER BY name as the engine sorts with its BINARY collation: NULL, then numbers by value,
+// then text and blobs bytewise (shorter first on a common prefix); ties by id.
+struct SortKey {
+    int kind;  // 0 null, 1 number, 2 text, 3 blob
+    double number;
+    std::string bytes;
+};
+
+bool before(const SortKey& a, std::int64_t aId, const SortKey& b, std::int64_t bId) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.kind == 1 && a.number != b.number) return a.number < b.number;
+    if (a.kind >= 2) {
+        const int c = a.bytes.compare(b.bytes);
+        if (c != 0) return c < 0;
+    }
+    return aId < bId;
+}
+
+SortKey sortKeyOf(sqlite3_stmt* st, int col) {
+    switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL:
+            return {0, 0, {}};
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return {1, sqlite3_column_double(st, col), {}};
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+            return {3, 0, std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)))};
+        }
+        default: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            return {2, 0, std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)))};
+        }
+    }
+}
+
 void build(Index& index, sqlite3* db) {
     const auto t0 = std::chrono::steady_clock::now();
+    // Read in table order and sort here: the engine's sorter is several times slower at this.
+    std::vector<Row> rows;
+    std::vector<SortKey> keys;
+    {
+        Statement s(db, "SELECT id, name, barcode, short_name FROM products");
+        int rc;
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            keys.push_back(sortKeyOf(s.st, 1));
+            rows.push_back(readRow(s.st));
+        }
+        if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
+    }
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return before(keys[a], rows[a].id, keys[b], rows[b].id);
+    });
+
     Index fresh;
     fresh.owner = db;
     fresh.stats = index.stats;
-    {
-        Statement s(db, "SELECT id, name, barcode, short_name FROM products ORDER BY name, id");
-        int rc;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            Row row = readRow(s.st);
-            fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
-            fresh.hay += row.hay;
-            fresh.ids.push_back(row.id);
-            fresh.fingerprints.push_back(row.fingerprint);
-        }
-        if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
+    std::size_t bytes = 0;
+    for (const auto& r : rows) bytes += r.hay.size();
+    fresh.hay.reserve(bytes);
+    fresh.starts.reserve(rows.size() + 1);
+    fresh.ids.reserve(rows.size());
+    fresh.fingerprints.reserve(rows.size());
+    for (const std::uint32_t i : order) {
+        fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
+        fresh.hay += rows[i].hay;
+        fresh.ids.push_back(rows[i].id);
+        fresh.fingerprints.push_back(rows[i].fingerprint);
     }
     fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
     fresh.dead.assign(fresh.ids.size(), 0);

@@ -10,10 +10,10 @@
 // call, so the work timed is exactly that of verifiers of that count. The last row uses the count
 // the core was built with, unchanged.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
-import { tmpdir, loadavg } from 'node:os';
+import { loadavg } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveWeb } from '../../scripts/serve-web.mjs';
@@ -26,7 +26,7 @@ const option = (name, fallback) => {
 const coreDir = resolve(option('core', join(root, 'build', 'wasm', 'core')));
 const runs = Number(option('runs', '7'));
 const users = Number(option('users', '20'));
-const counts = option('counts', '5000,10000,20000,30000').split(',').map(Number);
+const counts = option('counts', '5000,10000,15000,20000').split(',').filter(Boolean).map(Number);
 const engines = option('engines', 'chromium,webkit').split(',');
 const budgetMs = Number(option('budget', '300'));
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -107,6 +107,9 @@ const median = (f, runs) => {
 };
 
 globalThis.signinBench = ({ users, runs, counts }) => {
+  // Let the engine compile the hashing code before anything is timed.
+  forced = 1000;
+  for (let i = 0; i < 200; i += 1) call('makeInitialPins', '1000', '1001', '1002');
   const rows = [];
   for (const count of [...counts, null]) {
     forced = count;
@@ -131,6 +134,7 @@ globalThis.signinBenchReady = true;
 `,
 );
 
+const loadBefore = loadavg();
 const server = await serveWeb(site);
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const config = { users, runs, counts };
@@ -139,11 +143,10 @@ const owned = [];  // processes this script started, stopped by pid at the end
 
 async function inChromium() {
   const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
-  const profile = mkdtempSync(join(tmpdir(), 'storvane-bench-'));
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
+      '--disable-component-update', '--disable-sync'],
   });
   try {
     const page = await browser.newPage();
@@ -152,7 +155,6 @@ async function inChromium() {
     return await page.evaluate((c) => globalThis.signinBench(c), config);
   } finally {
     await browser.close();
-    rmSync(profile, { recursive: true, force: true });
   }
 }
 
@@ -242,8 +244,9 @@ try {
 }
 
 const ms = (n) => `${n.toFixed(1)} ms`;
+const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
 console.log(`\nfindUserByPin over ${users} users, median of ${runs} runs ` +
-  `(load average at the end ${loadavg().map((l) => l.toFixed(2)).join(' ')})`);
+  `(load average before ${load(loadBefore)}, after ${load(loadavg())})`);
 for (const [engine, { userAgent, rows }] of Object.entries(results)) {
   console.log(`\n${engine}: ${userAgent}`);
   console.log('| iterations | last user (all verifiers) | no match | first user | per verifier |');
@@ -256,6 +259,7 @@ for (const [engine, { userAgent, rows }] of Object.entries(results)) {
   // Cost per iteration from the largest measured count; the tidy count is rounded down to the
   // thousand (to the hundred below 10,000).
   const top = rows.filter((r) => !r.asBuilt).sort((a, b) => b.iterations - a.iterations)[0];
+  if (!top) continue;
   const perIteration = top.worstMs / top.iterations;
   const highest = budgetMs / perIteration;
   const step = highest >= 10000 ? 1000 : 100;

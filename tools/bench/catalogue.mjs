@@ -1,0 +1,199 @@
+// Catalogue, coupon and segmentation benchmark: the WebAssembly core in headless Chromium beside
+// the native core, on S3 (20,000 products, 10,000 customers, 165,000 bills) and C300 (300,000
+// products). Both run the same workload through the operation registry; medians per call.
+//   node tools/bench/catalogue.mjs [--runs N] [--native DIR] [--wasm DIR]
+// --native: the native build folder (default build/native); --wasm: the folder holding
+// storvane-core.js and .wasm (default build/wasm/core). Images are generated on first use.
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serveWeb } from '../../scripts/serve-web.mjs';
+
+const root = fileURLToPath(new URL('../../', import.meta.url));
+const option = (name, fallback) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? process.argv[i + 1] : fallback;
+};
+const runs = Number(option('--runs', '15'));
+const nativeDir = resolve(root, option('--native', 'build/native'));
+const wasmDir = resolve(root, option('--wasm', 'build/wasm/core'));
+const benchDir = join(nativeDir, 'bench');
+mkdirSync(benchDir, { recursive: true });
+
+const image = (name, tool, shared) => {
+  if (shared && existsSync(shared)) return shared;
+  const path = join(benchDir, name);
+  if (!existsSync(path)) {
+    console.log(`Generating ${name} (once)...`);
+    execFileSync(join(nativeDir, 'tools', tool), [path], { stdio: 'inherit' });
+  }
+  return path;
+};
+const s3 = image('s3.sqlite', 'storvane-gen-s3', join(root, 'build', 'bench', 's3.sqlite'));
+const c300 = image('c300.sqlite', 'storvane-gen-c300');
+
+// Texts as typed at the till: growing prefixes, words, a whole barcode, an in-store code, a
+// product number, and texts found nowhere (the full-scan worst case).
+const workload = {
+  runs,
+  datasets: [
+    {
+      name: 'S3',
+      image: s3,
+      searches: ['r', 'ri', 'ric', 'rice', 'Groc', 'Item 1234', 'item 19999', 'Brand 12', '8900000012345', '8900000',
+        'zzqx', 'Electronics Item 7'],
+      coupons: 2000,
+      validations: [['  bench1000 ', 5000, null], ['BENCH0005', 100, null], ['bench0004', 3000, 17], ['NOSUCH', 100, null]],
+      rfm: true,
+    },
+    {
+      name: 'C300',
+      image: c300,
+      searches: ['a', 'am', 'amu', 'amul', 'Atta', 'Tata Tea', '#150000', 'Toot-2999', '8900003100007', '20000011',
+        '2000001', 'zzqx', 'q'],
+    },
+  ],
+};
+const workloadFile = join(benchDir, 'catalogue-workload.json');
+writeFileSync(workloadFile, JSON.stringify(workload));
+const native = JSON.parse(
+  execFileSync(join(nativeDir, 'tools', 'storvane-bench-catalogue'), [workloadFile], { maxBuffer: 1 << 26 }).toString(),
+);
+
+// One server over the repository's build folder: the module and the images are both under it.
+const served = join(root, 'build');
+const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
+writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
+const server = await serveWeb(served);
+const { port } = server.address();
+const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+});
+let wasm;
+try {
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
+  await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
+  const pageWorkload = {
+    ...workload,
+    datasets: workload.datasets.map((d) => ({ ...d, image: url(d.image) })),
+  };
+  wasm = await page.evaluate(async (w) => {
+    const M = await globalThis.createStorvaneCore({
+      svHost: {
+        randomBytes: (out) => crypto.getRandomValues(out),
+        log: () => {},
+        pbkdf2Sha256: () => { throw new Error('not used'); },
+        hmacSha1: () => { throw new Error('not used'); },
+      },
+    });
+    const text = (s) => {
+      const n = M.lengthBytesUTF8(s) + 1;
+      const p = M._malloc(n);
+      M.stringToUTF8(s, p, n);
+      return p;
+    };
+    const envelope = (n) => {
+      const start = M._sv_response();
+      const e = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(start, start + n)));
+      M._sv_release();
+      if (!e.ok) throw new Error(e.error);
+      return e.result;
+    };
+    const call = (op, args) => {
+      const o = text(op);
+      const a = text(JSON.stringify(args));
+      try {
+        return envelope(M._sv_call(o, a));
+      } finally {
+        M._free(o);
+        M._free(a);
+      }
+    };
+    const median = (f, n = w.runs) => {
+      f();
+      const ms = [];
+      for (let i = 0; i < n; i += 1) {
+        const t0 = performance.now();
+        f();
+        ms.push(performance.now() - t0);
+      }
+      ms.sort((x, y) => x - y);
+      return ms[Math.floor(ms.length / 2)];
+    };
+    const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
+    const out = {};
+    for (const set of w.datasets) {
+      const bytes = new Uint8Array(await (await fetch(set.image)).arrayBuffer());
+      const p = M._malloc(bytes.length);
+      M.HEAPU8.set(bytes, p);
+      const opened = M._sv_open_image(p, bytes.length, pins);
+      M._free(p);
+      envelope(opened);
+      const figures = {};
+      const t0 = performance.now();
+      call('searchProducts', ['first']);
+      figures.firstSearchMs = performance.now() - t0;
+      figures.searchProducts = {};
+      for (const q of set.searches ?? []) {
+        let rows = 0;
+        const ms = median(() => { rows = call('searchProducts', [q]).length; });
+        figures.searchProducts[q] = { ms, rows };
+      }
+      for (let i = 1; i <= (set.coupons ?? 0); i += 1) {
+        const code = `BENCH${String(i).padStart(4, '0')}`;
+        call('addCoupon', [{ code, type: i % 2 ? 'PERCENT' : 'FLAT', value: 10, min_bill_amount: i % 5 ? 0 : 500,
+          max_discount: 200, usage_limit: 3, expires_at: '2099-12-31 23:59:59' }]);
+      }
+      figures.validateCoupon = {};
+      for (const v of set.validations ?? []) {
+        let message = '';
+        const ms = median(() => { message = call('validateCoupon', v).message; });
+        figures.validateCoupon[JSON.stringify(v)] = { ms, message };
+      }
+      if (set.rfm) figures.runRfmTagging = { ms: median(() => call('runRfmTagging', []), Math.min(w.runs, 7)) };
+      out[set.name] = figures;
+    }
+    return out;
+  }, pageWorkload);
+} finally {
+  await browser.close();
+  server.close();
+}
+
+const ms = (n) => (n === undefined ? '—' : `${n < 1 ? n.toFixed(3) : n.toFixed(1)} ms`);
+const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : '—');
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const goals = { S3: { search: 5, validate: 2, rfm: 500 }, C300: { search: 25 } };
+console.log(`\nCatalogue, coupons and segmentation: median of ${runs} runs per call`);
+console.log('| data set | call | WebAssembly (Chromium) | native | ratio | goal |\n|---|---|---|---|---|---|');
+for (const set of workload.datasets) {
+  const w = wasm[set.name];
+  const n = native[set.name];
+  const goal = goals[set.name];
+  console.log(`| ${set.name} | first searchProducts after opening (builds the in-memory copy) | ${ms(w.firstSearchMs)} | ${ms(n.firstSearchMs)} | ${ratio(w.firstSearchMs, n.firstSearchMs)} | once |`);
+  for (const q of set.searches ?? []) {
+    const a = w.searchProducts[q];
+    const b = n.searchProducts[q];
+    console.log(`| ${set.name} | searchProducts ${JSON.stringify(q)} (${a.rows} rows) | ${ms(a.ms)} | ${ms(b.ms)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.search} ms |`);
+  }
+  const ws = Object.values(w.searchProducts).map((f) => f.ms);
+  const ns = Object.values(n.searchProducts).map((f) => f.ms);
+  if (ws.length) {
+    console.log(`| ${set.name} | searchProducts, median over the texts | ${ms(median(ws))} | ${ms(median(ns))} | ${ratio(median(ws), median(ns))} | ≤ ${goal.search} ms |`);
+    console.log(`| ${set.name} | searchProducts, slowest text | ${ms(Math.max(...ws))} | ${ms(Math.max(...ns))} | ${ratio(Math.max(...ws), Math.max(...ns))} | ≤ ${goal.search} ms |`);
+  }
+  for (const key of Object.keys(w.validateCoupon ?? {})) {
+    const a = w.validateCoupon[key];
+    const b = n.validateCoupon[key];
+    console.log(`| ${set.name} | validateCoupon ${key} → "${a.message}" | ${ms(a.ms)} | ${ms(b.ms)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.validate} ms |`);
+  }
+  if (w.runRfmTagging) {
+    console.log(`| ${set.name} | runRfmTagging (10,000 customers, 165,000 bills) | ${ms(w.runRfmTagging.ms)} | ${ms(n.runRfmTagging.ms)} | ${ratio(w.runRfmTagging.ms, n.runRfmTagging.ms)} | ≤ ${goal.rfm} ms |`);
+  }
+}
