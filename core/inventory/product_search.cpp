@@ -62,10 +62,9 @@ void appendLower(std::string& out, const unsigned char* text, int length) {
     }
 }
 
-// The three columns of the current statement row (id first) as a haystack and fingerprint.
+// The id and a fingerprint of the three searched columns of a statement row (id first).
 struct Row {
     std::int64_t id;
-    std::string hay;
     std::uint64_t fingerprint;
 };
 
@@ -74,21 +73,22 @@ void mix(std::uint64_t& h, const unsigned char* p, int n) {
     h = (h ^ 0xff) * 1099511628211ULL;
 }
 
-Row readRow(sqlite3_stmt* st) {
-    Row row{sqlite3_column_int64(st, 0), {}, 1469598103934665603ULL};
+// Appends the row's haystack to `hay`; the row's id and fingerprint.
+Row readRow(sqlite3_stmt* st, std::string& hay) {
+    Row row{sqlite3_column_int64(st, 0), 1469598103934665603ULL};
     for (int col = 1; col <= 3; ++col) {
         const int type = sqlite3_column_type(st, col);
         const auto* text = sqlite3_column_text(st, col);
         const int n = sqlite3_column_bytes(st, col);
         // NULL never matches; as an empty field it matches only the empty text, and a row
         // always has a name, which matches that too.
-        if (type != SQLITE_NULL && text) appendLower(row.hay, text, n);
-        if (col < 3) row.hay += kFieldSeparator;
+        if (type != SQLITE_NULL && text) appendLower(hay, text, n);
+        if (col < 3) hay += kFieldSeparator;
         const auto t = static_cast<unsigned char>(type);
         mix(row.fingerprint, &t, 1);
         if (text) mix(row.fingerprint, text, n);
     }
-    row.hay += kRowEnd;
+    hay += kRowEnd;
     return row;
 }
 
@@ -100,85 +100,90 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
-// ORDER BY name as the engine sorts with its BINARY collation: NULL, then numbers by value,
-// then text and blobs bytewise (shorter first on a common prefix); ties by id.
-struct SortKey {
-    int kind;  // 0 null, 1 number, 2 text, 3 blob
-    double number;
-    std::string bytes;
+// The rows as read in table order, in flat buffers (a few large allocations, not one per row).
+struct Scan {
+    std::string hay;  // lower-cased haystacks, table order
+    std::vector<std::uint32_t> hayStarts;
+    std::string names;  // name bytes (text and blobs), for sorting
+    std::vector<std::uint32_t> nameStarts;
+    std::vector<unsigned char> kinds;  // 0 null, 1 number, 2 text, 3 blob
+    std::vector<double> numbers;
+    std::vector<std::int64_t> ids;
+    std::vector<std::uint64_t> fingerprints;
 };
 
-bool before(const SortKey& a, std::int64_t aId, const SortKey& b, std::int64_t bId) {
-    if (a.kind != b.kind) return a.kind < b.kind;
-    if (a.kind == 1 && a.number != b.number) return a.number < b.number;
-    if (a.kind >= 2) {
-        const int c = a.bytes.compare(b.bytes);
+// ORDER BY name as the engine sorts with its BINARY collation: NULL, then numbers by value,
+// then text, then blobs, bytewise with the shorter first on a common prefix; ties by id.
+bool before(const Scan& s, std::uint32_t a, std::uint32_t b) {
+    if (s.kinds[a] != s.kinds[b]) return s.kinds[a] < s.kinds[b];
+    if (s.kinds[a] == 1 && s.numbers[a] != s.numbers[b]) return s.numbers[a] < s.numbers[b];
+    if (s.kinds[a] >= 2) {
+        const std::string_view x(s.names.data() + s.nameStarts[a], s.nameStarts[a + 1] - s.nameStarts[a]);
+        const std::string_view y(s.names.data() + s.nameStarts[b], s.nameStarts[b + 1] - s.nameStarts[b]);
+        const int c = x.compare(y);
         if (c != 0) return c < 0;
     }
-    return aId < bId;
+    return s.ids[a] < s.ids[b];
 }
 
-SortKey sortKeyOf(sqlite3_stmt* st, int col) {
-    switch (sqlite3_column_type(st, col)) {
-        case SQLITE_NULL:
-            return {0, 0, {}};
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return {1, sqlite3_column_double(st, col), {}};
-        case SQLITE_BLOB: {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-            return {3, 0, std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)))};
+void readAll(sqlite3* db, Scan& scan) {
+    Statement st(db, "SELECT id, name, barcode, short_name FROM products");
+    int rc;
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+        const int type = sqlite3_column_type(st.st, 1);
+        scan.kinds.push_back(type == SQLITE_NULL ? 0
+                             : type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1
+                             : type == SQLITE_BLOB                            ? 3
+                                                                              : 2);
+        scan.numbers.push_back(scan.kinds.back() == 1 ? sqlite3_column_double(st.st, 1) : 0);
+        scan.nameStarts.push_back(static_cast<std::uint32_t>(scan.names.size()));
+        if (scan.kinds.back() >= 2) {
+            const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st.st, 1)
+                                                : static_cast<const void*>(sqlite3_column_text(st.st, 1));
+            if (p) scan.names.append(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st.st, 1)));
         }
-        default: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            return {2, 0, std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, col)))};
-        }
+        scan.hayStarts.push_back(static_cast<std::uint32_t>(scan.hay.size()));
+        Row row = readRow(st.st, scan.hay);
+        scan.ids.push_back(row.id);
+        scan.fingerprints.push_back(row.fingerprint);
     }
+    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
+    scan.nameStarts.push_back(static_cast<std::uint32_t>(scan.names.size()));
+    scan.hayStarts.push_back(static_cast<std::uint32_t>(scan.hay.size()));
 }
 
 void build(Index& index, sqlite3* db) {
     const auto t0 = std::chrono::steady_clock::now();
-    // Read in table order and sort here: the engine's sorter is several times slower at this.
-    std::vector<Row> rows;
-    std::vector<SortKey> keys;
-    {
-        Statement s(db, "SELECT id, name, barcode, short_name FROM products");
-        int rc;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            keys.push_back(sortKeyOf(s.st, 1));
-            rows.push_back(readRow(s.st));
-        }
-        if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
-    }
-    std::vector<std::uint32_t> order(rows.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return before(keys[a], rows[a].id, keys[b], rows[b].id);
-    });
+    // Read in table order and sort here: the engine's sorter is slower at this.
+    Scan scan;
+    readAll(db, scan);
+    const std::size_t n = scan.ids.size();
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&scan](std::uint32_t a, std::uint32_t b) { return before(scan, a, b); });
 
     Index fresh;
     fresh.owner = db;
     fresh.stats = index.stats;
-    std::size_t bytes = 0;
-    for (const auto& r : rows) bytes += r.hay.size();
-    fresh.hay.reserve(bytes);
-    fresh.starts.reserve(rows.size() + 1);
-    fresh.ids.reserve(rows.size());
-    fresh.fingerprints.reserve(rows.size());
+    fresh.hay.reserve(scan.hay.size());
+    fresh.starts.reserve(n + 1);
+    fresh.ids.reserve(n);
+    fresh.fingerprints.reserve(n);
     for (const std::uint32_t i : order) {
         fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
-        fresh.hay += rows[i].hay;
-        fresh.ids.push_back(rows[i].id);
-        fresh.fingerprints.push_back(rows[i].fingerprint);
+        fresh.hay.append(scan.hay, scan.hayStarts[i], scan.hayStarts[i + 1] - scan.hayStarts[i]);
+        fresh.ids.push_back(scan.ids[i]);
+        fresh.fingerprints.push_back(scan.fingerprints[i]);
     }
     fresh.starts.push_back(static_cast<std::uint32_t>(fresh.hay.size()));
-    fresh.dead.assign(fresh.ids.size(), 0);
-    fresh.byId.reserve(fresh.ids.size());
-    for (std::uint32_t i = 0; i < fresh.ids.size(); ++i) fresh.byId.emplace_back(fresh.ids[i], i);
+    fresh.dead.assign(n, 0);
+    fresh.byId.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) fresh.byId.emplace_back(fresh.ids[i], i);
     std::sort(fresh.byId.begin(), fresh.byId.end());
     fresh.stale = false;
     fresh.stats.builds += 1;
-    fresh.stats.rows = fresh.ids.size();
+    fresh.stats.rows = n;
     fresh.stats.lastBuildMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     index = std::move(fresh);
@@ -198,13 +203,14 @@ void applyChanges(Index& index, sqlite3* db) {
         const int rc = sqlite3_step(s.st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
         std::optional<Row> row;
-        if (rc == SQLITE_ROW) row = readRow(s.st);
+        std::string hay;
+        if (rc == SQLITE_ROW) row = readRow(s.st, hay);
 
         auto extra = std::find_if(index.extras.begin(), index.extras.end(),
                                   [id](const Extra& e) { return e.id == id; });
         if (extra != index.extras.end()) {
             if (row)
-                *extra = Extra{id, std::move(row->hay), row->fingerprint};
+                *extra = Extra{id, std::move(hay), row->fingerprint};
             else
                 index.extras.erase(extra);
             continue;
@@ -214,7 +220,7 @@ void applyChanges(Index& index, sqlite3* db) {
         const bool inMain = at != index.byId.end() && at->first == id && !index.dead[at->second];
         if (inMain && row && index.fingerprints[at->second] == row->fingerprint) continue;
         if (inMain) index.dead[at->second] = 1;
-        if (row) index.extras.push_back(Extra{id, std::move(row->hay), row->fingerprint});
+        if (row) index.extras.push_back(Extra{id, std::move(hay), row->fingerprint});
     }
     if (index.extras.size() > kMaxChanged) index.stale = true;
 }

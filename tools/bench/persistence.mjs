@@ -2,9 +2,8 @@
 //   node tools/bench/persistence.mjs [--runs N]
 // Generates build/bench/s3.sqlite on first use (tools/gen_s3.cpp).
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveWeb } from '../../scripts/serve-web.mjs';
@@ -29,11 +28,10 @@ writeFileSync(join(build, 'bench', 'page.html'), '<!doctype html><title>bench</t
 const server = await serveWeb(build);
 const { port } = server.address();
 const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
-const profile = mkdtempSync(join(tmpdir(), 'storvane-bench-'));
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
+    '--disable-component-update', '--disable-sync'],
 });
 let wasm;
 try {
@@ -99,7 +97,6 @@ try {
 } finally {
   await browser.close();
   server.close();
-  rmSync(profile, { recursive: true, force: true });
 }
 
 const mb = (n) => `${(n / 1048576).toFixed(1)} MiB`;
