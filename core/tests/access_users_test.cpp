@@ -49,11 +49,9 @@ class Users : public ::testing::Test {
     }
     // Adds users with the given PINs; returns the id of the last.
     int addCashiers(int count, const std::string& prefix) {
-        for (int i = 0; i < count; ++i) {
-            char pin[5];
-            std::snprintf(pin, sizeof pin, "%04d", 5000 + i);
-            sv::createUser(session, prefix + std::to_string(i), pin, "CASHIER");
-        }
+        // PINs 5000, 5001, ...: four digits for any count the tests use.
+        for (int i = 0; i < count; ++i)
+            sv::createUser(session, prefix + std::to_string(i), std::to_string(5000 + i), "CASHIER");
         session.takeSaveRequest();
         return db().queryOne("SELECT MAX(id) AS id FROM users")["id"];
     }
