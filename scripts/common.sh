@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   libssl-dev libbrotli-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  emscripten nodejs npm
+  emscripten nodejs
   xvfb xauth chromium sqlite3
   webkit2gtk-driver xdotool oathtool
 )
@@ -23,6 +23,8 @@ install_packages() {
   for p in "${APT_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # Node.js from another source ships its own npm and conflicts with Debian's npm package.
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   if ((${#missing[@]})); then
     say "Installing Debian packages: ${missing[*]}"
     local sudo=""
