@@ -55,9 +55,9 @@ export default defineConfig(({ mode }) => ({
   plugins: [rootFiles()],
   server: { port: 5173, strictPort: true },
   // The end-to-end build talks to the mock rate service on loopback and is served with a policy
-  // naming it; the release build takes VITE_RATES_ORIGIN, by default the public service.
-  define:
-    mode === 'e2e' ? { 'import.meta.env.VITE_RATES_ORIGIN': JSON.stringify(process.env.VITE_RATES_ORIGIN || E2E_RATES_ORIGIN) } : {},
+  // naming it, whatever the environment says (the build script exports the release origin); the
+  // release build takes VITE_RATES_ORIGIN, by default the public service.
+  define: mode === 'e2e' ? { 'import.meta.env.VITE_RATES_ORIGIN': JSON.stringify(E2E_RATES_ORIGIN) } : {},
   build: {
     outDir: here(mode === 'e2e' ? '../build/web-e2e' : '../build/web'),
     emptyOutDir: true,

@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { E2E_WEB_ROOT, serveE2eWeb } from './appServer';
 import { openBrowser, type Session } from './browser';
 import { startRateServer, type RateServer } from './rateServer';
+import { waitForSavedSetting } from './image';
 import { E2E_RATES_ORIGIN } from './ratesOrigin';
 import { WEB_ROOT } from './server';
 import { firstStart, PINS, SHOTS, signInAs, waitForPath } from './journey';
@@ -76,6 +77,7 @@ describe('display currency', () => {
     await page.screenshot({ path: `${SHOTS}currency-cached.png` });
 
     // After a restart of the page: the same settings and the cached rates, still fresh.
+    await waitForSavedSetting(page, 'currency_display', 'USD');
     await page.reload();
     await card().waitFor();
     expect(await card().getByRole('switch').isChecked()).toBe(true);
@@ -85,6 +87,7 @@ describe('display currency', () => {
 
     // JPY with no decimals is kept across a reload too.
     await card().getByRole('combobox').nth(2).selectOption('0');
+    await waitForSavedSetting(page, 'currency_decimal_places', '0');
     await page.reload();
     await card().waitFor();
     expect(await card().getByRole('combobox').nth(2).inputValue()).toBe('0');

@@ -42,3 +42,14 @@ export function queryImage(image: Buffer, sql: string): string {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+/** Waits until the saved image holds a setting's value: a reload before that would lose it. */
+export async function waitForSavedSetting(page: Page, key: string, value: string, timeoutMs = 15_000): Promise<void> {
+  const sql = `SELECT value FROM settings WHERE key = '${key.replace(/'/g, "''")}'`;
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (queryImage(await savedImage(page), sql) === value) return;
+    if (Date.now() > deadline) throw new Error(`the saved image never held ${key} = ${value}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
