@@ -23,8 +23,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using sv::json;
 
-double medianMs(int runs, const std::function<void()>& f) {
-    f();  // warm-up
+struct Timing {
+    double median;
+    double min;
+};
+
+// Median and fastest of `runs` calls after three warm-up calls; the fastest shows the cost
+// without other processes taking the processor.
+Timing timeCalls(int runs, const std::function<void()>& f) {
+    for (int i = 0; i < 3; ++i) f();
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();
@@ -32,7 +39,7 @@ double medianMs(int runs, const std::function<void()>& f) {
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return {ms[ms.size() / 2], ms.front()};
 }
 
 json call(sv::Session& s, const std::string& name, const json& args) {
@@ -79,10 +86,16 @@ int main(int argc, char** argv) {
             figures["firstSearchMs"] =
                 std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             json search = json::object();
+            // One untimed pass first, as the web view's run does.
+            for (const auto& text : set.value("searches", json::array()))
+                call(session, "searchProducts", json::array({text}));
             for (const auto& text : set.value("searches", json::array())) {
                 std::size_t rows = 0;
-                const double ms = medianMs(runs, [&] { rows = call(session, "searchProducts", json::array({text})).size(); });
-                search[text.get<std::string>()] = {{"ms", ms}, {"rows", rows}};
+                const Timing t = timeCalls(runs, [&] {
+                    rows = call(session, "searchProducts", json::array({text})).size();
+                });
+                search[text.get<std::string>()] = {
+                    {"ms", t.median}, {"min", t.min}, {"rows", rows}};
             }
             figures["searchProducts"] = search;
 
@@ -91,24 +104,27 @@ int main(int argc, char** argv) {
                 char code[16];
                 std::snprintf(code, sizeof code, "BENCH%04d", i);
                 call(session, "addCoupon",
-                     json::array({{{"code", code}, {"type", i % 2 ? "PERCENT" : "FLAT"},
-                                   {"value", 10}, {"min_bill_amount", i % 5 ? 0 : 500},
-                                   {"max_discount", 200}, {"usage_limit", 3},
+                     json::array({{{"code", code},
+                                   {"type", i % 2 ? "PERCENT" : "FLAT"},
+                                   {"value", 10},
+                                   {"min_bill_amount", i % 5 ? 0 : 500},
+                                   {"max_discount", 200},
+                                   {"usage_limit", 3},
                                    {"expires_at", "2099-12-31 23:59:59"}}}));
             }
             json validate = json::object();
             for (const auto& v : set.value("validations", json::array())) {
                 std::string message;
-                const double ms = medianMs(runs, [&] {
-                    message = call(session, "validateCoupon", v)["message"];
-                });
-                validate[v.dump()] = {{"ms", ms}, {"message", message}};
+                const Timing t = timeCalls(
+                    runs, [&] { message = call(session, "validateCoupon", v)["message"]; });
+                validate[v.dump()] = {{"ms", t.median}, {"min", t.min}, {"message", message}};
             }
             figures["validateCoupon"] = validate;
 
             if (set.value("rfm", false)) {
-                const double ms = medianMs(std::min(runs, 7), [&] { call(session, "runRfmTagging", json::array()); });
-                figures["runRfmTagging"] = {{"ms", ms}};
+                const Timing t = timeCalls(std::min(runs, 7),
+                                           [&] { call(session, "runRfmTagging", json::array()); });
+                figures["runRfmTagging"] = {{"ms", t.median}, {"min", t.min}};
             }
             out[set["name"].get<std::string>()] = figures;
         }

@@ -16,19 +16,19 @@
 
 namespace {
 
-const char* kBrands[] = {"Amul",   "Tata",    "Britannia", "Haldiram", "Parle",  "Dabur",
-                         "Nestle", "Patanjali", "Aashirvaad", "Fortune", "MTR",   "Everest",
-                         "Colgate", "Surf",   "Lifebuoy",  "Boat",     "Philips", "Prestige",
-                         "Milton", "Cello",   "Classmate", "Puma",     "Bata",    "Raymond"};
-const char* kItems[] = {"Rice",    "Atta",     "Toor Dal", "Sugar",   "Tea",     "Coffee",
-                        "Biscuits", "Namkeen", "Ghee",     "Butter",  "Paneer",  "Soap",
-                        "Shampoo", "Toothpaste", "Detergent", "Oil",  "Masala",  "Pickle",
-                        "Notebook", "Pen",     "Bottle",   "Tiffin",  "Earphones", "Charger",
-                        "Kurta",   "Saree",    "Shirt",    "Jeans",   "Sandals", "Towel"};
-const char* kSizes[] = {"100g", "250g", "500g", "1kg", "5kg", "200ml", "1L", "Pack of 3",
-                        "Small", "Medium", "Large", "XL"};
-const char* kCategories[] = {"Grocery", "Personal Care", "Home", "Stationery",
-                             "Electronics", "Fashion", "Footwear", "Dairy"};
+const char* kBrands[] = {"Amul",    "Tata",      "Britannia",  "Haldiram", "Parle",   "Dabur",
+                         "Nestle",  "Patanjali", "Aashirvaad", "Fortune",  "MTR",     "Everest",
+                         "Colgate", "Surf",      "Lifebuoy",   "Boat",     "Philips", "Prestige",
+                         "Milton",  "Cello",     "Classmate",  "Puma",     "Bata",    "Raymond"};
+const char* kItems[] = {"Rice",     "Atta",       "Toor Dal",  "Sugar",  "Tea",       "Coffee",
+                        "Biscuits", "Namkeen",    "Ghee",      "Butter", "Paneer",    "Soap",
+                        "Shampoo",  "Toothpaste", "Detergent", "Oil",    "Masala",    "Pickle",
+                        "Notebook", "Pen",        "Bottle",    "Tiffin", "Earphones", "Charger",
+                        "Kurta",    "Saree",      "Shirt",     "Jeans",  "Sandals",   "Towel"};
+const char* kSizes[] = {"100g", "250g",      "500g",  "1kg",    "5kg",   "200ml",
+                        "1L",   "Pack of 3", "Small", "Medium", "Large", "XL"};
+const char* kCategories[] = {"Grocery",     "Personal Care", "Home",     "Stationery",
+                             "Electronics", "Fashion",       "Footwear", "Dairy"};
 
 }  // namespace
 
@@ -54,11 +54,12 @@ int main(int argc, char** argv) {
 
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO products (barcode, barcode_format, name, short_name, category, "
-                       "purchase_price, mrp, selling_price, stock_quantity, reorder_point, gst_rate, "
-                       "brand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &ins, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO products (barcode, barcode_format, name, short_name, category, "
+        "purchase_price, mrp, selling_price, stock_quantity, reorder_point, gst_rate, "
+        "brand) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        -1, &ins, nullptr);
     for (long i = 1; i <= products; ++i) {
         const char* brand = kBrands[rnd.below(std::size(kBrands))];
         const char* item = kItems[rnd.below(std::size(kItems))];
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
                           -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 3, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 4, shortName.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 5, kCategories[rnd.below(std::size(kCategories))], -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 5, kCategories[rnd.below(std::size(kCategories))], -1,
+                          SQLITE_STATIC);
         sqlite3_bind_double(ins, 6, price * 0.7);
         sqlite3_bind_double(ins, 7, price * 1.1);
         sqlite3_bind_double(ins, 8, price);
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     }
     const sv::Bytes image = session.db().exportImage();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
     if (!out) {
         std::cerr << "storvane-gen-c300: cannot write " << argv[1] << '\n';
         return 1;

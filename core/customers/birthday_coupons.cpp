@@ -5,7 +5,9 @@
 namespace sv::customers {
 namespace {
 
-std::string monthDay(const std::string& date) { return date.size() > 5 ? date.substr(5) : ""; }
+std::string monthDay(const std::string& date) {
+    return date.size() > 5 ? date.substr(5) : "";
+}
 
 bool issuedOn(Session& session, std::int64_t customerId, const std::string& date) {
     return !session.db()
@@ -42,9 +44,9 @@ json issueBirthdayCoupons(Session& session, const json& customers, const std::st
         const json coupon = creator(session, request);
         const json name = customer.value("name", json(""));
         const std::string generated = coupon["code"].get<std::string>();
-        const std::string code = "BDAY-" +
-                                 upperAscii(removeBlanks(name.is_string() ? name.get<std::string>() : "")) +
-                                 "-" + generated.substr(3);
+        const std::string code =
+            "BDAY-" + upperAscii(removeBlanks(name.is_string() ? name.get<std::string>() : "")) +
+            "-" + generated.substr(3);
         session.db().execute("UPDATE coupons SET code = ? WHERE id = ?",
                              json::array({code, coupon["id"]}));
         json issued = coupon;

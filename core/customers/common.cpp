@@ -77,9 +77,13 @@ std::string utcStamp(std::int64_t unixSeconds) {
     return buf;
 }
 
-std::string nowStamp(Session& session) { return utcStamp(session.ports().clock->nowUtcSeconds()); }
+std::string nowStamp(Session& session) {
+    return utcStamp(session.ports().clock->nowUtcSeconds());
+}
 
-std::string utcToday(Session& session) { return nowStamp(session).substr(0, 10); }
+std::string utcToday(Session& session) {
+    return nowStamp(session).substr(0, 10);
+}
 
 std::string wholeAmount(Session& session, double rupees) {
     const double whole = std::round(rupees);  // half away from zero
@@ -127,7 +131,9 @@ std::optional<double> parseDecimal(const std::string& text) {
     return std::strtod(s.substr(0, end).c_str(), nullptr);
 }
 
-double round2(double value) { return std::round(value * 100.0) / 100.0; }
+double round2(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
 
 std::optional<double> asNumber(const json& value) {
     if (value.is_number()) return value.get<double>();
@@ -136,7 +142,8 @@ std::optional<double> asNumber(const json& value) {
 
 std::optional<std::int64_t> asId(const json& value) {
     if (value.is_number_integer() || value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_float()) return static_cast<std::int64_t>(std::llround(value.get<double>()));
+    if (value.is_number_float())
+        return static_cast<std::int64_t>(std::llround(value.get<double>()));
     return std::nullopt;
 }
 

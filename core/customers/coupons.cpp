@@ -13,7 +13,8 @@ constexpr int kCodeAttempts = 10;
 constexpr std::int64_t kDaySeconds = 86400;
 
 constexpr std::array<const char*, 8> kEditableFields = {
-    "code", "type", "value", "min_bill_amount", "max_discount", "usage_limit", "expires_at", "is_active"};
+    "code",         "type",        "value",      "min_bill_amount",
+    "max_discount", "usage_limit", "expires_at", "is_active"};
 
 json couponByCode(Session& session, const std::string& code) {
     return session.db().queryOne("SELECT * FROM coupons WHERE code = ?", json::array({code}));
@@ -23,7 +24,9 @@ bool isPercentType(const json& type) {
     return type == "PERCENT" || type == "PERCENTAGE";
 }
 
-double number(const json& row, const char* key) { return asNumber(row.value(key, json())).value_or(0); }
+double number(const json& row, const char* key) {
+    return asNumber(row.value(key, json())).value_or(0);
+}
 
 json field(const json& record, const char* key) {
     auto it = record.find(key);
@@ -75,8 +78,8 @@ json createCoupon(Session& session, const CouponRequest& request) {
     const std::int64_t now = session.ports().clock->nowUtcSeconds();
     json expiresAt = nullptr;
     if (request.expiresInDays && *request.expiresInDays != 0)
-        expiresAt = utcStamp(now + static_cast<std::int64_t>(
-                                       std::floor(*request.expiresInDays * kDaySeconds)));
+        expiresAt = utcStamp(
+            now + static_cast<std::int64_t>(std::floor(*request.expiresInDays * kDaySeconds)));
     // created_at comes from the clock port, so the birthday job's "already issued today"
     // check reads the same calendar day that it was given.
     session.db().execute(

@@ -22,7 +22,9 @@ json textOrEmpty(const json& record, const char* key) {
     return it == record.end() || it->is_null() ? json("") : *it;
 }
 
-std::string asText(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+std::string asText(const json& v) {
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
 
 }  // namespace
 
@@ -53,12 +55,12 @@ void updateCustomer(Session& session, std::int64_t id, const json& record) {
             assignments += it.key() + " = ?, ";
             params.push_back(it.value().is_null() ? json("") : it.value());
         } else if (it.key() == "referrer_phone") {
-            const json own = record.contains("phone")
-                                 ? record["phone"]
-                                 : session.db()
-                                       .queryOne("SELECT phone FROM customers WHERE id = ?",
-                                                 json::array({id}))
-                                       .value("phone", json(""));
+            const json own =
+                record.contains("phone")
+                    ? record["phone"]
+                    : session.db()
+                          .queryOne("SELECT phone FROM customers WHERE id = ?", json::array({id}))
+                          .value("phone", json(""));
             assignments += "referrer_id = ?, ";
             params.push_back(resolveReferrer(session, it.value(), asText(own), id));
         }

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kSpendStep = 10000;
 
-std::string nthVisit(double visits) { return numberText(json(visits)) + "th"; }
+std::string nthVisit(double visits) {
+    return numberText(json(visits)) + "th";
+}
 
 json createMilestoneCoupon(Session& session, std::int64_t customerId, double value) {
     CouponRequest request;
@@ -51,8 +53,7 @@ json findOrCreateCustomer(Session& session, const std::string& phone, const std:
     const json referrer = resolveReferrer(session, referrerPhone, phone, std::nullopt);
     session.db().execute(
         "INSERT INTO customers (name, phone, dob, referrer_id) VALUES (?, ?, ?, ?)",
-        json::array({trimmedName, trim(phone),
-                     dob.is_string() ? dob : json(""), referrer}));
+        json::array({trimmedName, trim(phone), dob.is_string() ? dob : json(""), referrer}));
     return getCustomerByPhone(session, phone);
 }
 
@@ -88,19 +89,21 @@ std::vector<Step> buildPointsReversalOps(Session& session, std::int64_t billId) 
     std::vector<Step> ops;
     if (!earned.is_null()) {
         const double p = asNumber(earned["points"]).value_or(0);
-        ops.push_back({"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
-                       "created_at) VALUES (?, ?, 'EXPIRE', ?, ?, ?)",
-                       json::array({earned["customer_id"], billId, -p,
-                                    "Points reversed: bill #" + bill + " voided", stamp})});
+        ops.push_back(
+            {"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
+             "created_at) VALUES (?, ?, 'EXPIRE', ?, ?, ?)",
+             json::array({earned["customer_id"], billId, -p,
+                          "Points reversed: bill #" + bill + " voided", stamp})});
         ops.push_back({"UPDATE customers SET loyalty_points = loyalty_points - ? WHERE id = ?",
                        json::array({p, earned["customer_id"]})});
     }
     if (!redeemed.is_null()) {
         const double q = std::fabs(asNumber(redeemed["points"]).value_or(0));
-        ops.push_back({"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
-                       "created_at) VALUES (?, ?, 'EARN', ?, ?, ?)",
-                       json::array({redeemed["customer_id"], billId, q,
-                                    "Points restored: bill #" + bill + " voided", stamp})});
+        ops.push_back(
+            {"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
+             "created_at) VALUES (?, ?, 'EARN', ?, ?, ?)",
+             json::array({redeemed["customer_id"], billId, q,
+                          "Points restored: bill #" + bill + " voided", stamp})});
         ops.push_back({"UPDATE customers SET loyalty_points = loyalty_points + ? WHERE id = ?",
                        json::array({q, redeemed["customer_id"]})});
     }

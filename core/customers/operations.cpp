@@ -1,4 +1,5 @@
 #include "api/operations.h"
+
 #include "customers/birthday_coupons.h"
 #include "customers/common.h"
 #include "customers/coupons.h"
@@ -85,7 +86,8 @@ void registerLoyalty(Registry& r) {
     r.add("getLoyaltySummary", [](Session& s, const json& a) {
         return getLoyaltySummary(s, argString(a, 0), argString(a, 1));
     });
-    r.add("getLoyaltyTopRedeemers", [](Session& s, const json&) { return getLoyaltyTopRedeemers(s); });
+    r.add("getLoyaltyTopRedeemers",
+          [](Session& s, const json&) { return getLoyaltyTopRedeemers(s); });
     r.add("getActiveMemberCount",
           [](Session& s, const json&) { return json(getActiveMemberCount(s)); });
 }

@@ -7,7 +7,8 @@ namespace sv::customers {
 
 json resolveReferrer(Session& session, const json& referrerPhone, const std::string& ownPhone,
                      std::optional<std::int64_t> selfId) {
-    const std::string phone = referrerPhone.is_string() ? trim(referrerPhone.get<std::string>()) : "";
+    const std::string phone =
+        referrerPhone.is_string() ? trim(referrerPhone.get<std::string>()) : "";
     if (phone.empty()) return nullptr;
     if (phone == trim(ownPhone)) throw Error("A customer cannot be their own referrer");
     const json row =
@@ -26,9 +27,11 @@ void processReferralReward(Session& session, std::int64_t customerId, const json
     if (db.queryOne("SELECT id FROM customers WHERE id = ?", json::array({referrer})).is_null())
         return;
     const double points = loyaltyValue(session, "referral_award_points");
-    const auto text = [](const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); };
-    const std::string note = "Referral: " + text(customer["name"]) + " (" + text(customer["phone"]) +
-                             ") completed first purchase";
+    const auto text = [](const json& v) {
+        return v.is_string() ? v.get<std::string>() : std::string();
+    };
+    const std::string note = "Referral: " + text(customer["name"]) + " (" +
+                             text(customer["phone"]) + ") completed first purchase";
     db.runTransaction({
         {"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, created_at) "
          "VALUES (?, ?, 'REFERRAL', ?, ?, ?)",

@@ -18,8 +18,8 @@ bool isDigits(const std::string& s) {
 }
 
 bool isCode39Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '-' || c == '.' || c == '$' || c == '/' || c == '+' || c == '%';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-' || c == '.' || c == '$' || c == '/' || c == '+' || c == '%';
 }
 
 bool isCode39Text(const std::string& s) {
@@ -42,7 +42,8 @@ std::string base36(std::int64_t value) {
     if (value <= 0) return "0";
     static const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string out;
-    for (auto v = static_cast<std::uint64_t>(value); v > 0; v /= 36) out.insert(out.begin(), digits[v % 36]);
+    for (auto v = static_cast<std::uint64_t>(value); v > 0; v /= 36)
+        out.insert(out.begin(), digits[v % 36]);
     return out;
 }
 
@@ -53,7 +54,8 @@ std::string padded(std::int64_t id, int width) {
 }
 
 void requireId(std::int64_t productId) {
-    if (productId < 0 || productId >= kTenDigitIds) throw Error("No in-store code for product id " + std::to_string(productId));
+    if (productId < 0 || productId >= kTenDigitIds)
+        throw Error("No in-store code for product id " + std::to_string(productId));
 }
 
 }  // namespace
@@ -109,7 +111,8 @@ BarcodeDetection detectBarcodeFormat(const std::string& text) {
 std::string generateBarcode(const std::string& format, RandomPort& random, std::int64_t nowMs) {
     const auto withCheck = [&random](int count, int weight) {
         const std::string body = randomDigits(random, count);
-        return body + static_cast<char>('0' + computeCheckDigit(body, static_cast<std::size_t>(count), weight));
+        return body + static_cast<char>(
+                          '0' + computeCheckDigit(body, static_cast<std::size_t>(count), weight));
     };
     if (format == "EAN-13") return withCheck(12, 1);
     if (format == "EAN-8") return withCheck(7, 3);

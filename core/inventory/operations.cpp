@@ -1,4 +1,5 @@
 #include "api/operations.h"
+
 #include "inventory/barcode.h"
 #include "inventory/product_service.h"
 

@@ -95,7 +95,8 @@ Row readRow(sqlite3_stmt* st, std::string& hay) {
 struct Statement {
     sqlite3_stmt* st = nullptr;
     Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) throw Error(sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw Error(sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(st); }
 };
@@ -118,8 +119,10 @@ bool before(const Scan& s, std::uint32_t a, std::uint32_t b) {
     if (s.kinds[a] != s.kinds[b]) return s.kinds[a] < s.kinds[b];
     if (s.kinds[a] == 1 && s.numbers[a] != s.numbers[b]) return s.numbers[a] < s.numbers[b];
     if (s.kinds[a] >= 2) {
-        const std::string_view x(s.names.data() + s.nameStarts[a], s.nameStarts[a + 1] - s.nameStarts[a]);
-        const std::string_view y(s.names.data() + s.nameStarts[b], s.nameStarts[b + 1] - s.nameStarts[b]);
+        const std::string_view x(s.names.data() + s.nameStarts[a],
+                                 s.nameStarts[a + 1] - s.nameStarts[a]);
+        const std::string_view y(s.names.data() + s.nameStarts[b],
+                                 s.nameStarts[b + 1] - s.nameStarts[b]);
         const int c = x.compare(y);
         if (c != 0) return c < 0;
     }
@@ -131,16 +134,19 @@ void readAll(sqlite3* db, Scan& scan) {
     int rc;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
         const int type = sqlite3_column_type(st.st, 1);
-        scan.kinds.push_back(type == SQLITE_NULL ? 0
+        scan.kinds.push_back(type == SQLITE_NULL                              ? 0
                              : type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1
                              : type == SQLITE_BLOB                            ? 3
                                                                               : 2);
         scan.numbers.push_back(scan.kinds.back() == 1 ? sqlite3_column_double(st.st, 1) : 0);
         scan.nameStarts.push_back(static_cast<std::uint32_t>(scan.names.size()));
         if (scan.kinds.back() >= 2) {
-            const void* p = type == SQLITE_BLOB ? sqlite3_column_blob(st.st, 1)
-                                                : static_cast<const void*>(sqlite3_column_text(st.st, 1));
-            if (p) scan.names.append(static_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st.st, 1)));
+            const void* p = type == SQLITE_BLOB
+                                ? sqlite3_column_blob(st.st, 1)
+                                : static_cast<const void*>(sqlite3_column_text(st.st, 1));
+            if (p)
+                scan.names.append(static_cast<const char*>(p),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st.st, 1)));
         }
         scan.hayStarts.push_back(static_cast<std::uint32_t>(scan.hay.size()));
         Row row = readRow(st.st, scan.hay);
@@ -245,7 +251,8 @@ std::vector<std::int64_t> candidates(const Index& index, const std::string& need
         if (!hit) break;
         const auto offset = static_cast<std::uint32_t>(static_cast<const char*>(hit) - base);
         const auto row = static_cast<std::size_t>(
-            std::upper_bound(index.starts.begin(), index.starts.end(), offset) - index.starts.begin() - 1);
+            std::upper_bound(index.starts.begin(), index.starts.end(), offset) -
+            index.starts.begin() - 1);
         if (!index.dead[row]) {
             out.push_back(index.ids[row]);
             ++found;
@@ -263,7 +270,8 @@ std::optional<json> searchProductsInMemory(Database& db, const std::string& text
     for (char c : text)
         if (c == '%' || c == '_' || c == kFieldSeparator || c == kRowEnd) return std::nullopt;
     std::string needle;
-    appendLower(needle, reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    appendLower(needle, reinterpret_cast<const unsigned char*>(text.data()),
+                static_cast<int>(text.size()));
 
     Index& index = theIndex();
     sqlite3* handle = db.handle();
@@ -275,7 +283,7 @@ std::optional<json> searchProductsInMemory(Database& db, const std::string& text
         for (auto id : ids) idList.push_back(id);
         json rows = db.query(
             "SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?1)) AND "
-            "(name LIKE ?2 OR barcode LIKE ?2 OR short_name LIKE ?2) ORDER BY name",
+            "(name LIKE ?2 OR barcode LIKE ?2 OR short_name LIKE ?2) ORDER BY name, id",
             json::array({idList.dump(), "%" + text + "%"}));
         if (rows.size() == ids.size()) {
             if (rows.size() > kLimit) rows.erase(rows.begin() + kLimit, rows.end());
@@ -286,6 +294,8 @@ std::optional<json> searchProductsInMemory(Database& db, const std::string& text
     return std::nullopt;
 }
 
-ProductSearchStats productSearchStats() { return theIndex().stats; }
+ProductSearchStats productSearchStats() {
+    return theIndex().stats;
+}
 
 }  // namespace sv::inventory

@@ -13,10 +13,11 @@ constexpr int kBarcodeAttempts = 10;
 
 // The columns an edit may write; anything else in the record (id, created_at...) is ignored.
 constexpr std::array<const char*, 19> kEditableFields = {
-    "barcode",      "barcode_format", "name",          "short_name",     "category",
-    "sub_category", "purchase_price", "mrp",           "selling_price",  "stock_quantity",
-    "reorder_point", "uom",           "hsn_code",      "gst_rate",       "company",
-    "brand",        "is_quick_add",   "supplier_id",   "image_key"};
+    "barcode",       "barcode_format", "name",           "short_name",
+    "category",      "sub_category",   "purchase_price", "mrp",
+    "selling_price", "stock_quantity", "reorder_point",  "uom",
+    "hsn_code",      "gst_rate",       "company",        "brand",
+    "is_quick_add",  "supplier_id",    "image_key"};
 
 bool isEditable(const std::string& key) {
     for (const char* f : kEditableFields)
@@ -42,7 +43,9 @@ bool barcodeTaken(Session& session, const std::string& code, std::int64_t except
                 .is_null();
 }
 
-std::int64_t nowMs(Session& session) { return session.ports().clock->nowUtcSeconds() * 1000; }
+std::int64_t nowMs(Session& session) {
+    return session.ports().clock->nowUtcSeconds() * 1000;
+}
 
 }  // namespace
 
@@ -56,7 +59,7 @@ json searchProducts(Session& session, const std::string& text) {
     const std::string pattern = "%" + text + "%";
     return session.db().query(
         "SELECT * FROM products WHERE name LIKE ?1 OR barcode LIKE ?1 OR short_name LIKE ?1 "
-        "ORDER BY name LIMIT 50",
+        "ORDER BY name, id LIMIT 50",
         json::array({pattern}));
 }
 
@@ -112,9 +115,9 @@ void updateProduct(Session& session, std::int64_t id, const json& fields) {
     }
     if (params.empty()) return;
     params.push_back(id);
-    session.db().execute("UPDATE products SET " + assignments +
-                             "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
-                         params);
+    session.db().execute(
+        "UPDATE products SET " + assignments + "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
+        params);
 }
 
 void deleteProduct(Session& session, std::int64_t id) {

@@ -16,13 +16,18 @@ inline bool isBlankCodePoint(std::uint32_t cp) {
 // The code point starting at byte `i` and its length; a stray byte counts as itself.
 inline std::uint32_t codePointAt(const std::string& s, std::size_t i, std::size_t& length) {
     const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    const std::size_t n = b < 0x80           ? 1
+                          : (b >> 5) == 0x6  ? 2
+                          : (b >> 4) == 0xE  ? 3
+                          : (b >> 3) == 0x1E ? 4
+                                             : 1;
     if (n == 1 || i + n > s.size()) {
         length = 1;
         return b;
     }
     std::uint32_t cp = b & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     length = n;
     return cp;
 }

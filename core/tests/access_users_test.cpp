@@ -51,7 +51,8 @@ class Users : public ::testing::Test {
     int addCashiers(int count, const std::string& prefix) {
         // PINs 5000, 5001, ...: four digits for any count the tests use.
         for (int i = 0; i < count; ++i)
-            sv::createUser(session, prefix + std::to_string(i), std::to_string(5000 + i), "CASHIER");
+            sv::createUser(session, prefix + std::to_string(i), std::to_string(5000 + i),
+                           "CASHIER");
         session.takeSaveRequest();
         return db().queryOne("SELECT MAX(id) AS id FROM users")["id"];
     }

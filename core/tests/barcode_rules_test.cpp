@@ -22,13 +22,13 @@ TEST(CheckDigits, GS1SymbologiesAndPadding) {
         int weight;
         int check;
     } cases[] = {
-        {"400638133393", 12, 1, 1},   // EAN-13 4006381333931
-        {"890123456789", 12, 1, 0},   // EAN-13 8901234567890 (demo product)
-        {"9638507", 7, 3, 4},         // EAN-8 96385074
-        {"03600029145", 11, 3, 2},    // UPC-A 036000291452
-        {"2000001", 7, 3, 1},         // in-store id 1
-        {"123", 7, 3, 6},             // padded to 1230000: 3 + 2 + 9 = 14
-        {"963850799", 7, 3, 4},       // cut to its first 7 digits
+        {"400638133393", 12, 1, 1},  // EAN-13 4006381333931
+        {"890123456789", 12, 1, 0},  // EAN-13 8901234567890 (demo product)
+        {"9638507", 7, 3, 4},        // EAN-8 96385074
+        {"03600029145", 11, 3, 2},   // UPC-A 036000291452
+        {"2000001", 7, 3, 1},        // in-store id 1
+        {"123", 7, 3, 6},            // padded to 1230000: 3 + 2 + 9 = 14
+        {"963850799", 7, 3, 4},      // cut to its first 7 digits
         {"", 12, 1, 0},
     };
     for (const auto& c : cases) {
@@ -45,9 +45,9 @@ TEST(CheckDigits, ValidityOfCompleteCodes) {
         int weight;
         bool valid;
     } cases[] = {
-        {"4006381333931", 1, true}, {"4006381333932", 1, false}, {"96385074", 3, true},
-        {"96385075", 3, false},     {"036000291452", 3, true},   {"036000291453", 3, false},
-        {"4006381333931", 3, false}, {"9638507A", 3, false},     {"", 1, true},
+        {"4006381333931", 1, true},  {"4006381333932", 1, false}, {"96385074", 3, true},
+        {"96385075", 3, false},      {"036000291452", 3, true},   {"036000291453", 3, false},
+        {"4006381333931", 3, false}, {"9638507A", 3, false},      {"", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -108,7 +108,9 @@ TEST(DetectBarcodeFormat, FirstMatchWins) {
         {allowed49, false, nullptr, allowed49},
         {"", false, nullptr, ""},
         {"   \t ", false, nullptr, ""},
-        {"\xC2\xA0" "96385074\xE3\x80\x80", true, "EAN-8", "96385074"},  // no-break, ideographic
+        {"\xC2\xA0"
+         "96385074\xE3\x80\x80",
+         true, "EAN-8", "96385074"},  // no-break, ideographic
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("[" + c.text + "]");

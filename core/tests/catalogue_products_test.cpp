@@ -17,11 +17,21 @@ namespace inv = sv::inventory;
 
 // What the inventory form always sends.
 json formProduct(const std::string& name, json extra = json::object()) {
-    json p = {{"barcode", ""},        {"name", name},           {"short_name", ""},
-              {"category", "General"}, {"sub_category", "Misc"}, {"purchase_price", 10},
-              {"mrp", 20},            {"selling_price", 18},    {"stock_quantity", 10},
-              {"reorder_point", 5},   {"uom", "PC"},            {"hsn_code", ""},
-              {"gst_rate", 5},        {"company", ""},          {"brand", ""},
+    json p = {{"barcode", ""},
+              {"name", name},
+              {"short_name", ""},
+              {"category", "General"},
+              {"sub_category", "Misc"},
+              {"purchase_price", 10},
+              {"mrp", 20},
+              {"selling_price", 18},
+              {"stock_quantity", 10},
+              {"reorder_point", 5},
+              {"uom", "PC"},
+              {"hsn_code", ""},
+              {"gst_rate", 5},
+              {"company", ""},
+              {"brand", ""},
               {"is_quick_add", 0}};
     for (auto it = extra.begin(); it != extra.end(); ++it) p[it.key()] = it.value();
     return p;
@@ -82,9 +92,12 @@ TEST_F(Catalogue, AddProductBarcodeAndFormatRules) {
 }
 
 TEST_F(Catalogue, AddProductWritesTheCallersValuesNotColumnDefaults) {
-    const std::int64_t id = inv::addProduct(
-        session, formProduct("Tea 250g", {{"reorder_point", 12}, {"supplier_id", 3}, {"image_key", "k1"},
-                                          {"is_quick_add", true}, {"id", 999}}));
+    const std::int64_t id =
+        inv::addProduct(session, formProduct("Tea 250g", {{"reorder_point", 12},
+                                                          {"supplier_id", 3},
+                                                          {"image_key", "k1"},
+                                                          {"is_quick_add", true},
+                                                          {"id", 999}}));
     const json row = product(id);
     EXPECT_NE(id, 999);
     EXPECT_EQ(row["name"], "Tea 250g");
@@ -119,7 +132,7 @@ TEST_F(Catalogue, InStoreCodeAlreadyTakenFallsBackInsteadOfFailing) {
     EXPECT_EQ(product(id)["barcode_format"], "EAN-13");
 
     // Both forms taken: a random EAN-13 that no product has.
-    inv::addProduct(session, formProduct("Hand-typed 2", {{"barcode", "20000042"}}));     // id 3
+    inv::addProduct(session, formProduct("Hand-typed 2", {{"barcode", "20000042"}}));       // id 3
     inv::addProduct(session, formProduct("Hand-typed 3", {{"barcode", "2000000000046"}}));  // id 4
     // Id 4 is taken by the product above; the next id without a code is 5.
     db().execute("UPDATE products SET barcode = '20000059' WHERE id = 3");
@@ -175,8 +188,11 @@ TEST_F(Catalogue, UpdateWritesOnlyListedFieldsInRecordOrder) {
 
     // Stock is set directly and leaves no adjustment row; unknown keys are ignored.
     inv::updateProduct(session, id,
-                       {{"stock_quantity", 3}, {"selling_price", 21.5}, {"name", "Soap Bar"},
-                        {"selling_price_1", 99}, {"segment", "x"}});
+                       {{"stock_quantity", 3},
+                        {"selling_price", 21.5},
+                        {"name", "Soap Bar"},
+                        {"selling_price_1", 99},
+                        {"segment", "x"}});
     const json row = product(id);
     EXPECT_EQ(row["stock_quantity"], 3);
     EXPECT_EQ(row["selling_price"], 21.5);
@@ -187,7 +203,8 @@ TEST_F(Catalogue, UpdateWritesOnlyListedFieldsInRecordOrder) {
 
     // A later key of the same column cannot occur in a record; order only matters between
     // columns, which the statement keeps (proved by the engine accepting any order).
-    inv::updateProduct(session, id, {{"uom", "BOX"}, {"barcode", "X-1"}, {"barcode_format", "CODE128"}});
+    inv::updateProduct(session, id,
+                       {{"uom", "BOX"}, {"barcode", "X-1"}, {"barcode_format", "CODE128"}});
     EXPECT_EQ(product(id)["barcode"], "X-1");
     EXPECT_EQ(product(id)["uom"], "BOX");
 }
@@ -196,7 +213,8 @@ TEST_F(Catalogue, DeleteSucceedsEvenWhenBillLinesReferToTheProduct) {
     const std::int64_t id = inv::addProduct(session, formProduct("Gone"));
     db().execute("INSERT INTO bills (bill_number) VALUES ('BILL-00001')");
     db().execute(
-        "INSERT INTO bill_items (bill_id, product_id, product_name, total) VALUES (1, ?, 'Gone', 5)",
+        "INSERT INTO bill_items (bill_id, product_id, product_name, total) VALUES (1, ?, 'Gone', "
+        "5)",
         json::array({id}));
     inv::deleteProduct(session, id);
     EXPECT_TRUE(product(id).is_null());
@@ -208,11 +226,11 @@ TEST_F(Catalogue, LowStockIsInclusiveAndSkipsNegativeStock) {
         const char* name;
         int stock;
         int reorder;
-    } rows[] = {{"At point", 5, 5}, {"Above", 6, 5}, {"Empty", 0, 5},
-                {"Negative", -1, 5}, {"Low", 2, 5},  {"Zero point", 0, 0}};
+    } rows[] = {{"At point", 5, 5},  {"Above", 6, 5}, {"Empty", 0, 5},
+                {"Negative", -1, 5}, {"Low", 2, 5},   {"Zero point", 0, 0}};
     for (const auto& r : rows)
-        inv::addProduct(session,
-                        formProduct(r.name, {{"stock_quantity", r.stock}, {"reorder_point", r.reorder}}));
+        inv::addProduct(session, formProduct(r.name, {{"stock_quantity", r.stock},
+                                                      {"reorder_point", r.reorder}}));
     json names = json::array();
     for (const auto& p : inv::getLowStockProducts(session)) names.push_back(p["name"]);
     EXPECT_EQ(names, json::parse(R"(["Empty","Zero point","Low","At point"])"));
@@ -283,8 +301,9 @@ TEST_F(Catalogue, GeneratedCodeAlreadyOnAProductIsDrawnAgain) {
     // Every draw taken: the operation says so rather than handing out a duplicate.
     sv::SplitMixRandom all(9);
     for (int i = 0; i < 10; ++i)
-        inv::addProduct(session, formProduct("Taken " + std::to_string(i),
-                                             {{"barcode", inv::generateBarcode("EAN-8", all, nowMs)}}));
+        inv::addProduct(session,
+                        formProduct("Taken " + std::to_string(i),
+                                    {{"barcode", inv::generateBarcode("EAN-8", all, nowMs)}}));
     session.ports().random->seed(9);
     EXPECT_EQ(call("generateBarcode", json::array({"EAN-8"}))["error"],
               "Failed to generate unique barcode after 10 attempts");

@@ -37,11 +37,11 @@ TEST(CouponDiscount, PercentCappedFlatLimitedToTheAmountRoundedToPaise) {
         const char* type;
         double value, cap, amount, discount;
     } cases[] = {
-        {"PERCENT", 10, 200, 5000, 200},     {"PERCENT", 10, 200, 1000, 100},
-        {"PERCENTAGE", 10, 0, 5000, 500},    {"PERCENT", 10, -5, 5000, 500},
-        {"FLAT", 150, 0, 100, 100},          {"FLAT", 150, 20, 1000, 150},
-        {"PERCENT", 33.333, 0, 100, 33.33},  {"PERCENT", 12.5, 0, 0.9, 0.11},
-        {"SOMETHING", 40, 0, 25.5, 25.5},    {"PERCENT", 10, 200, 0, 0},
+        {"PERCENT", 10, 200, 5000, 200},    {"PERCENT", 10, 200, 1000, 100},
+        {"PERCENTAGE", 10, 0, 5000, 500},   {"PERCENT", 10, -5, 5000, 500},
+        {"FLAT", 150, 0, 100, 100},         {"FLAT", 150, 20, 1000, 150},
+        {"PERCENT", 33.333, 0, 100, 33.33}, {"PERCENT", 12.5, 0, 0.9, 0.11},
+        {"SOMETHING", 40, 0, 25.5, 25.5},   {"PERCENT", 10, 200, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.value) + " on " +
@@ -55,18 +55,21 @@ TEST_F(Coupons, ChecksRunInTheWrittenOrderWithTheirMessages) {
     const std::int64_t asha = addCustomer("Asha", "9000000001");
     const std::int64_t ben = addCustomer("Ben", "9000000002");
     // Clock: 11:43:20 local. Expiries are local times.
-    putCoupon("ALLBAD", {{"is_active", 0}, {"used_count", 1}, {"usage_limit", 1},
-                         {"expires_at", "2024-01-01 00:00:00"}, {"min_bill_amount", 99999}});
-    putCoupon("USEDUP", {{"used_count", 3}, {"usage_limit", 3},
-                         {"expires_at", "2024-01-01 00:00:00"}});
+    putCoupon("ALLBAD", {{"is_active", 0},
+                         {"used_count", 1},
+                         {"usage_limit", 1},
+                         {"expires_at", "2024-01-01 00:00:00"},
+                         {"min_bill_amount", 99999}});
+    putCoupon("USEDUP",
+              {{"used_count", 3}, {"usage_limit", 3}, {"expires_at", "2024-01-01 00:00:00"}});
     putCoupon("JUSTGONE", {{"expires_at", "2024-06-10 11:43:00"}, {"min_bill_amount", 99999}});
     putCoupon("STILLOK", {{"type", "FLAT"}, {"value", 50}, {"expires_at", "2024-06-10 11:44:00"}});
     putCoupon("NODATE", {{"type", "FLAT"}, {"value", 50}, {"expires_at", "soon"}});
     putCoupon("BLANKDATE", {{"type", "FLAT"}, {"value", 50}, {"expires_at", ""}});
-    putCoupon("MIN500", {{"type", "FLAT"}, {"value", 50}, {"min_bill_amount", 1500},
-                         {"customer_id", ben}});
-    putCoupon("ASHAONLY", {{"type", "PERCENT"}, {"value", 10}, {"max_discount", 200},
-                           {"customer_id", asha}});
+    putCoupon("MIN500",
+              {{"type", "FLAT"}, {"value", 50}, {"min_bill_amount", 1500}, {"customer_id", ben}});
+    putCoupon("ASHAONLY",
+              {{"type", "PERCENT"}, {"value", 10}, {"max_discount", 200}, {"customer_id", asha}});
     const std::optional<std::int64_t> none;
     const struct {
         const char* code;
@@ -155,11 +158,15 @@ TEST_F(Coupons, CreateCouponExpiryFromDaysAndRegistryDefaults) {
     const struct {
         json days;
         json expires;
-    } cases[] = {{14, "2024-06-24 06:13:20"}, {0, nullptr}, {nullptr, nullptr}, {0.5, "2024-06-10 18:13:20"}};
+    } cases[] = {{14, "2024-06-24 06:13:20"},
+                 {0, nullptr},
+                 {nullptr, nullptr},
+                 {0.5, "2024-06-10 18:13:20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.days.dump());
-        const json r = call("createCoupon", json::array({"PERCENT", 10, nullptr, nullptr, nullptr,
-                                                         nullptr, c.days}));
+        const json r =
+            call("createCoupon",
+                 json::array({"PERCENT", 10, nullptr, nullptr, nullptr, nullptr, c.days}));
         ASSERT_TRUE(r["ok"]) << r.dump();
         EXPECT_EQ(r["result"]["expires_at"], c.expires);
         EXPECT_EQ(r["result"]["min_bill_amount"], 0);
@@ -170,7 +177,8 @@ TEST_F(Coupons, CreateCouponExpiryFromDaysAndRegistryDefaults) {
 
 TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
     const json added = cu::addCoupon(
-        session, {{"code", " welcome10 "}, {"type", "PERCENT"}, {"value", 10}, {"expires_at", nullptr}});
+        session,
+        {{"code", " welcome10 "}, {"type", "PERCENT"}, {"value", 10}, {"expires_at", nullptr}});
     EXPECT_EQ(added["code"], "WELCOME10");
     EXPECT_EQ(added["min_bill_amount"], 0);
     EXPECT_EQ(added["max_discount"], 0);
@@ -179,15 +187,20 @@ TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
     EXPECT_TRUE(added["customer_id"].is_null());
 
     // The duplicate message quotes the code as it was passed in.
-    const json dup = call("addCoupon", json::array({{{"code", "Welcome10 "}, {"type", "FLAT"}, {"value", 5}}}));
+    const json dup =
+        call("addCoupon", json::array({{{"code", "Welcome10 "}, {"type", "FLAT"}, {"value", 5}}}));
     EXPECT_EQ(dup["error"], "Coupon code \"Welcome10 \" already exists");
     EXPECT_EQ(call("addCoupon", json::array({{{"code", "  "}, {"type", "FLAT"}}}))["error"],
               "Coupon code is required");
 
     setNow(kNow + 60);
-    const json second = cu::addCoupon(session, {{"code", "FLAT50"}, {"type", "FLAT"}, {"value", 50},
-                                               {"min_bill_amount", 500}, {"usage_limit", 5},
-                                               {"expires_at", "2024-12-31 23:59:59"}, {"is_active", 0}});
+    const json second = cu::addCoupon(session, {{"code", "FLAT50"},
+                                                {"type", "FLAT"},
+                                                {"value", 50},
+                                                {"min_bill_amount", 500},
+                                                {"usage_limit", 5},
+                                                {"expires_at", "2024-12-31 23:59:59"},
+                                                {"is_active", 0}});
     const json list = cu::getCoupons(session);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["code"], "FLAT50");  // newest first
@@ -196,8 +209,9 @@ TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
     session.takeSaveRequest();
     cu::updateCoupon(session, added["id"], {{"used_count", 9}, {"customer_id", 3}});
     EXPECT_FALSE(session.takeSaveRequest());
-    cu::updateCoupon(session, added["id"],
-                     {{"is_active", true}, {"value", 15}, {"code", " welcome15"}, {"used_count", 9}});
+    cu::updateCoupon(
+        session, added["id"],
+        {{"is_active", true}, {"value", 15}, {"code", " welcome15"}, {"used_count", 9}});
     const json edited = coupon("WELCOME15");
     EXPECT_EQ(edited["value"], 15);
     EXPECT_EQ(edited["used_count"], 0);
@@ -227,9 +241,7 @@ TEST_F(Coupons, BirthdaysOnTwentyEighthAndTwentyNinthOfFebruary) {
     } cases[] = {
         {"2023-02-28", {"Leap", "Eighth"}},  // no 29th this year
         {"2024-02-28", {"Leap", "Eighth"}},  // and in a leap year on both days
-        {"2024-02-29", {"Leap"}},
-        {"2023-03-01", {"March"}},
-        {"2024-12-25", {}},
+        {"2024-02-29", {"Leap"}},           {"2023-03-01", {"March"}}, {"2024-12-25", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
@@ -278,7 +290,8 @@ TEST_F(Coupons, BirthdayCouponsMadeBeforeAFailureStay) {
         if (r.customerId == b) throw sv::Error("disk full");
         return cu::createCoupon(s, r);
     };
-    EXPECT_THROW(cu::issueBirthdayCoupons(session, customers, "2024-06-10", failsForBala), sv::Error);
+    EXPECT_THROW(cu::issueBirthdayCoupons(session, customers, "2024-06-10", failsForBala),
+                 sv::Error);
     EXPECT_EQ(db().queryOne("SELECT customer_id FROM coupons")["customer_id"], a);
     // The next run gives Bala hers and leaves Anu's alone.
     const json second = cu::issueBirthdayCoupons(session, customers, "2024-06-10");

@@ -24,8 +24,10 @@ class Customers : public svtest::CustomerDb {
 };
 
 TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
-    const json row = cu::createCustomer(session, {{"name", "Asha"}, {"phone", "9000000001"},
-                                                  {"city", "Mysuru"}, {"segment", "VIP"},
+    const json row = cu::createCustomer(session, {{"name", "Asha"},
+                                                  {"phone", "9000000001"},
+                                                  {"city", "Mysuru"},
+                                                  {"segment", "VIP"},
                                                   {"email", nullptr}});
     EXPECT_EQ(row["name"], "Asha");
     EXPECT_EQ(row["city"], "Mysuru");
@@ -38,7 +40,8 @@ TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
     EXPECT_TRUE(row["referrer_id"].is_null());
     EXPECT_TRUE(session.takeSaveRequest());
 
-    const json dup = call("createCustomer", json::array({{{"name", "Other"}, {"phone", "9000000001"}}}));
+    const json dup =
+        call("createCustomer", json::array({{{"name", "Other"}, {"phone", "9000000001"}}}));
     EXPECT_FALSE(dup["ok"]);
     EXPECT_NE(dup["error"].get<std::string>().find("UNIQUE"), std::string::npos) << dup.dump();
     EXPECT_EQ(count("customers"), 1);
@@ -54,8 +57,9 @@ TEST_F(Customers, UpdateWritesListedFieldsAndStampsOnlyWhenItWrites) {
     EXPECT_EQ(customer(id)["segment"], "New");
     EXPECT_FALSE(session.takeSaveRequest());
 
-    EXPECT_TRUE(call("updateCustomer", json::array({id, {{"city", "Hubli"}, {"email", nullptr},
-                                                         {"loyalty_points", 999}}}))["ok"]);
+    EXPECT_TRUE(call(
+        "updateCustomer",
+        json::array({id, {{"city", "Hubli"}, {"email", nullptr}, {"loyalty_points", 999}}}))["ok"]);
     const json row = customer(id);
     EXPECT_EQ(row["city"], "Hubli");
     EXPECT_EQ(row["email"], "");
@@ -68,8 +72,8 @@ TEST_F(Customers, UpdateWritesListedFieldsAndStampsOnlyWhenItWrites) {
 
 TEST_F(Customers, ReferrerIsRecordedByPhoneOnRegistrationAndEdit) {
     const json asha = cu::createCustomer(session, {{"name", "Asha"}, {"phone", "9000000001"}});
-    const json ben = cu::createCustomer(session, {{"name", "Ben"}, {"phone", "9000000002"},
-                                                  {"referrer_phone", "9000000001"}});
+    const json ben = cu::createCustomer(
+        session, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", "9000000001"}});
     EXPECT_EQ(ben["referrer_id"], asha["id"]);
 
     const struct {
@@ -95,7 +99,8 @@ TEST_F(Customers, ReferrerIsRecordedByPhoneOnRegistrationAndEdit) {
     // Edit: change, refuse oneself, clear with a blank.
     cu::updateCustomer(session, asha["id"], {{"referrer_phone", "9000000004"}});
     EXPECT_EQ(customer(asha["id"])["referrer_id"], kiran["id"]);
-    EXPECT_EQ(call("updateCustomer", json::array({ben["id"], {{"referrer_phone", "9000000002"}}}))["error"],
+    EXPECT_EQ(call("updateCustomer",
+                   json::array({ben["id"], {{"referrer_phone", "9000000002"}}}))["error"],
               "A customer cannot be their own referrer");
     EXPECT_EQ(customer(ben["id"])["referrer_id"], asha["id"]);
     cu::updateCustomer(session, ben["id"], {{"referrer_phone", "  "}});
@@ -107,7 +112,8 @@ TEST_F(Customers, DeleteRemovesOnlyTheCustomerRow) {
     const std::int64_t id = addCustomer("Gone", "9000000001");
     addBill(id, 100, stampAgo(1));
     addLedger(id, 1, "EARN", 100);
-    db().execute("INSERT INTO coupons (code, customer_id) VALUES ('SV-GONE22', ?)", json::array({id}));
+    db().execute("INSERT INTO coupons (code, customer_id) VALUES ('SV-GONE22', ?)",
+                 json::array({id}));
     EXPECT_TRUE(call("deleteCustomer", json::array({id}))["ok"]);
     EXPECT_TRUE(customer(id).is_null());
     EXPECT_EQ(count("bills") + count("reward_transactions") + count("coupons"), 3);
@@ -120,15 +126,18 @@ TEST_F(Customers, SearchRanksExactNameThenNamePrefixThenPhonePrefix) {
     addCustomer("Ravindra", "7000000002");
     addCustomer("Ravi", "7000000001");
     addCustomer("Anil Ravi", "7000000004");
-    EXPECT_EQ(names(cu::searchCustomers(session, "98")), (std::vector<std::string>{"Zubin", "Aaron"}));
+    EXPECT_EQ(names(cu::searchCustomers(session, "98")),
+              (std::vector<std::string>{"Zubin", "Aaron"}));
     EXPECT_EQ(names(cu::searchCustomers(session, "Ravi")),
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
     EXPECT_EQ(names(cu::searchCustomers(session, "RAVI")),  // case-insensitive match, no exact
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
-    EXPECT_EQ(names(cu::searchCustomers(session, " Ravi")), (std::vector<std::string>{"Anil Ravi"}));
+    EXPECT_EQ(names(cu::searchCustomers(session, " Ravi")),
+              (std::vector<std::string>{"Anil Ravi"}));
     EXPECT_TRUE(cu::searchCustomers(session, "xyz").empty());
 
-    for (int i = 0; i < 8; ++i) addCustomer("Bulk " + std::to_string(i), "80000000" + std::to_string(10 + i));
+    for (int i = 0; i < 8; ++i)
+        addCustomer("Bulk " + std::to_string(i), "80000000" + std::to_string(10 + i));
     const json blank = call("searchCustomers", json::array({"   "}))["result"];
     ASSERT_EQ(blank.size(), 10u);
     EXPECT_EQ(blank[0]["name"], "Aaron");
@@ -141,8 +150,10 @@ TEST_F(Customers, AllByNameAndVipByTierOrSpend) {
     addCustomer("Low", "2", {{"total_spent", 14999.99}});
     addCustomer("Plat", "3", {{"total_spent", 100}, {"loyalty_tier", "Platinum"}});
     addCustomer("Top", "4", {{"total_spent", 90000}});
-    EXPECT_EQ(names(cu::getAllCustomers(session)), (std::vector<std::string>{"Low", "Mid", "Plat", "Top"}));
-    EXPECT_EQ(names(cu::getVipCustomers(session)), (std::vector<std::string>{"Top", "Mid", "Plat"}));
+    EXPECT_EQ(names(cu::getAllCustomers(session)),
+              (std::vector<std::string>{"Low", "Mid", "Plat", "Top"}));
+    EXPECT_EQ(names(cu::getVipCustomers(session)),
+              (std::vector<std::string>{"Top", "Mid", "Plat"}));
 }
 
 TEST_F(Customers, RfmWrittenExamples) {
@@ -167,9 +178,10 @@ TEST_F(Customers, RfmWrittenExamples) {
             addBill(id, b == 0 ? c.spent : 0, stampAgo(c.daysAgo + b));
     }
     const std::int64_t voided = addCustomer("Only voided", "v");
-    db().execute("UPDATE customers SET total_spent = 500, last_visit = '2024-01-01 00:00:00', "
-                 "segment = 'VIP' WHERE id = ?",
-                 json::array({voided}));
+    db().execute(
+        "UPDATE customers SET total_spent = 500, last_visit = '2024-01-01 00:00:00', "
+        "segment = 'VIP' WHERE id = ?",
+        json::array({voided}));
     addBill(voided, 500, stampAgo(2), "VOID");
 
     EXPECT_TRUE(call("runRfmTagging", json::array())["save"]);
@@ -213,7 +225,11 @@ Expected perCustomerRule(sv::Database& db, std::int64_t id, std::int64_t nowSeco
     const int fs = bills >= 20 ? 4 : bills >= 10 ? 3 : bills >= 5 ? 2 : 1;
     const int ms = total >= 50000 ? 4 : total >= 10000 ? 3 : total >= 3000 ? 2 : 1;
     const int s = rs + fs + ms;
-    const char* seg = s >= 10 ? "VIP" : s >= 7 ? "Regular" : r > 180 ? "Lapsed" : r > 90 ? "At-Risk" : "New";
+    const char* seg = s >= 10   ? "VIP"
+                      : s >= 7  ? "Regular"
+                      : r > 180 ? "Lapsed"
+                      : r > 90  ? "At-Risk"
+                                : "New";
     return {seg, total, agg["latest"]};
 }
 
@@ -239,7 +255,8 @@ TEST_F(Customers, RfmSetBasedMatchesThePerCustomerRuleAtEveryBoundary) {
     cu::runRfmTagging(session);
     const std::int64_t now = session.ports().clock->nowUtcSeconds();
     int checked = 0;
-    for (const auto& row : db().query("SELECT id, segment, total_spent, last_visit FROM customers")) {
+    for (const auto& row :
+         db().query("SELECT id, segment, total_spent, last_visit FROM customers")) {
         const Expected e = perCustomerRule(db(), row["id"], now);
         SCOPED_TRACE(row.dump());
         EXPECT_EQ(row["segment"], e.segment);

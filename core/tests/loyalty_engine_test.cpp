@@ -56,14 +56,16 @@ TEST_F(Loyalty, ConfigSeededValuesFallBacksAndCarriedKeys) {
 }
 
 TEST_F(Loyalty, UpdateConfigWritesKnownKeysOnlyAsText) {
-    const json r = call("updateLoyaltyConfig",
-                        json::array({{{"silver_threshold", 6000}, {"rupees_per_point", 0.3},
-                                      {"gold_threshold", "abc"}, {"unknown_key", 5}}}));
+    const json r = call("updateLoyaltyConfig", json::array({{{"silver_threshold", 6000},
+                                                             {"rupees_per_point", 0.3},
+                                                             {"gold_threshold", "abc"},
+                                                             {"unknown_key", 5}}}));
     ASSERT_TRUE(r["ok"]) << r.dump();
     EXPECT_TRUE(r["save"]);
-    const json rows = db().query("SELECT key, value FROM loyalty_config WHERE key IN "
-                                 "('silver_threshold','rupees_per_point','gold_threshold',"
-                                 "'unknown_key') ORDER BY key");
+    const json rows = db().query(
+        "SELECT key, value FROM loyalty_config WHERE key IN "
+        "('silver_threshold','rupees_per_point','gold_threshold',"
+        "'unknown_key') ORDER BY key");
     EXPECT_EQ(rows, json::parse(R"([{"key":"gold_threshold","value":"abc"},
         {"key":"rupees_per_point","value":"0.3"},{"key":"silver_threshold","value":"6000"}])"));
     EXPECT_EQ(cu::getLoyaltyConfig(session)["gold_threshold"], 50000.0);
@@ -77,7 +79,8 @@ TEST_F(Loyalty, LookUpsAndFindOrCreate) {
     EXPECT_TRUE(call("getCustomerById", json::array({999}))["result"].is_null());
 
     // Existing phone: name and birthday are ignored.
-    const json same = cu::findOrCreateCustomer(session, "9876543210 ", "Someone Else", "2000-01-01");
+    const json same =
+        cu::findOrCreateCustomer(session, "9876543210 ", "Someone Else", "2000-01-01");
     EXPECT_EQ(same["id"], id);
     EXPECT_EQ(same["name"], "Meera");
     // New: trimmed, birthday or empty.
@@ -98,9 +101,9 @@ TEST_F(Loyalty, TierFollowsSpendBothWays) {
     const struct {
         double spend;
         const char* tier;
-    } seeded[] = {{0, "Bronze"},         {4999.99, "Bronze"}, {5000, "Silver"},
-                  {14999, "Silver"},     {15000, "Gold"},     {50000, "Platinum"},
-                  {1200, "Bronze"}};  // the same rule lowers a tier
+    } seeded[] = {
+        {0, "Bronze"},   {4999.99, "Bronze"}, {5000, "Silver"}, {14999, "Silver"},
+        {15000, "Gold"}, {50000, "Platinum"}, {1200, "Bronze"}};  // the same rule lowers a tier
     for (const auto& c : seeded) {
         SCOPED_TRACE(c.spend);
         cu::upgradeTierIfNeeded(session, id, c.spend);
@@ -151,8 +154,9 @@ TEST_F(Loyalty, SpendStepsCrossedInOneBillGiveOneCouponNamingTheHighest) {
         double before, after;
         const char* step;  // nullptr: no coupon
     } cases[] = {
-        {9500, 31000, "₹30,000"}, {19999.5, 20000, "₹20,000"}, {20000, 29999, nullptr},
-        {0, 0, nullptr},          {0, 9999, nullptr},          {-500, 10000, "₹10,000"},
+        {9500, 31000, "₹30,000"},     {19999.5, 20000, "₹20,000"},
+        {20000, 29999, nullptr},      {0, 0, nullptr},
+        {0, 9999, nullptr},           {-500, 10000, "₹10,000"},
         {99000, 150000, "₹1,50,000"},
     };
     for (const auto& c : cases) {
@@ -179,12 +183,12 @@ TEST_F(Loyalty, ReferralRewardGoesToTheReferrerOnly) {
     const json ben = cu::createCustomer(
         session, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", " 9000000001 "}});
     EXPECT_EQ(ben["referrer_id"], asha["id"]);
-    db().execute("UPDATE customers SET loyalty_points = 40 WHERE id = ?", json::array({asha["id"]}));
+    db().execute("UPDATE customers SET loyalty_points = 40 WHERE id = ?",
+                 json::array({asha["id"]}));
     addLedger(asha["id"], nullptr, "EARN", 40);
 
     EXPECT_TRUE(call("processReferralReward", json::array({ben["id"], 5}))["ok"]);
-    EXPECT_EQ(ledger(asha["id"]).back(),
-              json::parse(R"({"type":"REFERRAL","points":200,
+    EXPECT_EQ(ledger(asha["id"]).back(), json::parse(R"({"type":"REFERRAL","points":200,
                  "note":"Referral: Ben (9000000002) completed first purchase","bill_id":5})"));
     EXPECT_EQ(customer(asha["id"])["loyalty_points"], 240);
     EXPECT_EQ(cu::getPointsBalance(session, asha["id"]), 240);
@@ -215,9 +219,11 @@ TEST_F(Loyalty, VoidReversalKeepsLedgerAndBalanceEqual) {
     const std::int64_t bill = 2;
     db().runTransaction({
         {"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note) "
-         "VALUES (?, ?, 'EARN', 1180, 'Purchase')", json::array({id, bill})},
+         "VALUES (?, ?, 'EARN', 1180, 'Purchase')",
+         json::array({id, bill})},
         {"INSERT INTO reward_transactions (customer_id, bill_id, type, points, note) "
-         "VALUES (?, ?, 'REDEEM', -600, 'Redeemed')", json::array({id, bill})},
+         "VALUES (?, ?, 'REDEEM', -600, 'Redeemed')",
+         json::array({id, bill})},
         {"UPDATE customers SET loyalty_points = loyalty_points + 1180 - 600 WHERE id = ?",
          json::array({id})},
     });
@@ -274,9 +280,10 @@ TEST_F(Loyalty, RewardListStopsAtTwoThousandRows) {
     const std::int64_t a = addCustomer("A", "9000000001");
     std::vector<sv::Step> rows;
     for (int i = 0; i < 2005; ++i)
-        rows.push_back({"INSERT INTO reward_transactions (customer_id, type, points, created_at) "
-                        "VALUES (?, 'EARN', 1, '2024-06-10 05:00:00')",
-                        json::array({a})});
+        rows.push_back(
+            {"INSERT INTO reward_transactions (customer_id, type, points, created_at) "
+             "VALUES (?, 'EARN', 1, '2024-06-10 05:00:00')",
+             json::array({a})});
     db().runTransaction(rows);
     EXPECT_EQ(cu::getAllRewardTransactions(session, "2024-01-01", "2024-12-31").size(), 2000u);
 }

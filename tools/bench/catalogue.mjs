@@ -72,7 +72,7 @@ const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
   args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
+    '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
 });
 let wasm;
 try {
@@ -115,8 +115,10 @@ try {
         M._free(a);
       }
     };
-    const median = (f, n = w.runs) => {
-      f();
+    // Median and fastest after three warm-up calls, as the native side measures (the first
+    // calls after loading an image also pay for the page collecting its buffers).
+    const timeCalls = (f, n = w.runs) => {
+      for (let i = 0; i < 3; i += 1) f();
       const ms = [];
       for (let i = 0; i < n; i += 1) {
         const t0 = performance.now();
@@ -124,26 +126,32 @@ try {
         ms.push(performance.now() - t0);
       }
       ms.sort((x, y) => x - y);
-      return ms[Math.floor(ms.length / 2)];
+      return { ms: ms[Math.floor(ms.length / 2)], min: ms[0] };
     };
     const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
     const out = {};
     for (const set of w.datasets) {
-      const bytes = new Uint8Array(await (await fetch(set.image)).arrayBuffer());
+      let bytes = new Uint8Array(await (await fetch(set.image)).arrayBuffer());
       const p = M._malloc(bytes.length);
       M.HEAPU8.set(bytes, p);
       const opened = M._sv_open_image(p, bytes.length, pins);
       M._free(p);
       envelope(opened);
+      // The page's copy of the image is collected now rather than during the timed calls.
+      bytes = null;
+      globalThis.gc?.();
       const figures = {};
       const t0 = performance.now();
       call('searchProducts', ['first']);
       figures.firstSearchMs = performance.now() - t0;
       figures.searchProducts = {};
+      // Untimed passes first: the engine keeps compiling hot WebAssembly code further for a
+      // while after the page starts, and a till runs for hours.
+      for (let pass = 0; pass < 3; pass += 1) for (const q of set.searches ?? []) call('searchProducts', [q]);
       for (const q of set.searches ?? []) {
         let rows = 0;
-        const ms = median(() => { rows = call('searchProducts', [q]).length; });
-        figures.searchProducts[q] = { ms, rows };
+        const t = timeCalls(() => { rows = call('searchProducts', [q]).length; });
+        figures.searchProducts[q] = { ...t, rows };
       }
       for (let i = 1; i <= (set.coupons ?? 0); i += 1) {
         const code = `BENCH${String(i).padStart(4, '0')}`;
@@ -153,10 +161,10 @@ try {
       figures.validateCoupon = {};
       for (const v of set.validations ?? []) {
         let message = '';
-        const ms = median(() => { message = call('validateCoupon', v).message; });
-        figures.validateCoupon[JSON.stringify(v)] = { ms, message };
+        const t = timeCalls(() => { message = call('validateCoupon', v).message; });
+        figures.validateCoupon[JSON.stringify(v)] = { ...t, message };
       }
-      if (set.rfm) figures.runRfmTagging = { ms: median(() => call('runRfmTagging', []), Math.min(w.runs, 7)) };
+      if (set.rfm) figures.runRfmTagging = timeCalls(() => call('runRfmTagging', []), Math.min(w.runs, 7));
       out[set.name] = figures;
     }
     return out;
@@ -166,11 +174,27 @@ try {
   server.close();
 }
 
+// Both cores ran the same calls on the same images: their answers must agree.
+const disagreements = [];
+for (const set of workload.datasets) {
+  for (const q of set.searches ?? []) {
+    const a = wasm[set.name].searchProducts[q].rows;
+    const b = native[set.name].searchProducts[q].rows;
+    if (a !== b) disagreements.push(`${set.name} searchProducts ${JSON.stringify(q)}: ${a} rows vs ${b}`);
+  }
+  for (const key of Object.keys(wasm[set.name].validateCoupon ?? {})) {
+    const a = wasm[set.name].validateCoupon[key].message;
+    const b = native[set.name].validateCoupon[key].message;
+    if (a !== b) disagreements.push(`${set.name} validateCoupon ${key}: "${a}" vs "${b}"`);
+  }
+}
+
 const ms = (n) => (n === undefined ? '—' : `${n < 1 ? n.toFixed(3) : n.toFixed(1)} ms`);
+const cell = (f) => (f === undefined ? '—' : `${ms(f.ms)} (min ${ms(f.min)})`);
 const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : '—');
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const goals = { S3: { search: 5, validate: 2, rfm: 500 }, C300: { search: 25 } };
-console.log(`\nCatalogue, coupons and segmentation: median of ${runs} runs per call`);
+console.log(`\nCatalogue, coupons and segmentation: median (and fastest) of ${runs} runs per call`);
 console.log('| data set | call | WebAssembly (Chromium) | native | ratio | goal |\n|---|---|---|---|---|---|');
 for (const set of workload.datasets) {
   const w = wasm[set.name];
@@ -180,7 +204,7 @@ for (const set of workload.datasets) {
   for (const q of set.searches ?? []) {
     const a = w.searchProducts[q];
     const b = n.searchProducts[q];
-    console.log(`| ${set.name} | searchProducts ${JSON.stringify(q)} (${a.rows} rows) | ${ms(a.ms)} | ${ms(b.ms)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.search} ms |`);
+    console.log(`| ${set.name} | searchProducts ${JSON.stringify(q)} (${a.rows} rows) | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.search} ms |`);
   }
   const ws = Object.values(w.searchProducts).map((f) => f.ms);
   const ns = Object.values(n.searchProducts).map((f) => f.ms);
@@ -191,9 +215,11 @@ for (const set of workload.datasets) {
   for (const key of Object.keys(w.validateCoupon ?? {})) {
     const a = w.validateCoupon[key];
     const b = n.validateCoupon[key];
-    console.log(`| ${set.name} | validateCoupon ${key} → "${a.message}" | ${ms(a.ms)} | ${ms(b.ms)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.validate} ms |`);
+    console.log(`| ${set.name} | validateCoupon ${key} → "${a.message}" | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.validate} ms |`);
   }
   if (w.runRfmTagging) {
-    console.log(`| ${set.name} | runRfmTagging (10,000 customers, 165,000 bills) | ${ms(w.runRfmTagging.ms)} | ${ms(n.runRfmTagging.ms)} | ${ratio(w.runRfmTagging.ms, n.runRfmTagging.ms)} | ≤ ${goal.rfm} ms |`);
+    console.log(`| ${set.name} | runRfmTagging (10,000 customers, 165,000 bills) | ${cell(w.runRfmTagging)} | ${cell(n.runRfmTagging)} | ${ratio(w.runRfmTagging.ms, n.runRfmTagging.ms)} | ≤ ${goal.rfm} ms |`);
   }
 }
+console.log(disagreements.length === 0 ? '\nWebAssembly and native answers agree on every call.' : `\nDISAGREEMENTS:\n${disagreements.join('\n')}`);
+if (disagreements.length) process.exitCode = 1;

@@ -2,6 +2,7 @@
 // expense categories, then ready.
 import { create } from 'zustand';
 import { makeInitialPins } from '../access/initialPins';
+import { runRfmTagging } from '../customers/customerService';
 import { loadCore, type InitialPinVerifiers } from '../data/core';
 import { initDatabase } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
@@ -33,10 +34,12 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
   afterReady();
 }
 
-// Once ready: the daily report scheduler (reading daily_report_time and auto_report from the
-// settings store) and one customer segmentation run, whose failure is ignored, start here when
-// those subsystems exist.
-function afterReady(): void {}
+// Once ready: one customer segmentation run, whose failure is ignored. The daily report
+// scheduler (reading daily_report_time and auto_report from the settings store) starts here
+// when reports exist.
+function afterReady(): void {
+  runRfmTagging().catch(() => undefined);
+}
 
 export async function startApplication(): Promise<void> {
   try {

@@ -1,9 +1,10 @@
 // The settings screen as far as it is built: display currency and theme for managers, user
-// management and two-factor set-up for the owner.
+// management and two-factor set-up for the owner, and coupons.
 import { useEffect, useReducer } from 'react';
 import { TwoFactorCard } from '../access/TwoFactorCard';
 import { UserManagementCard } from '../access/UserManagementCard';
 import { useSessionStore } from '../access/sessionStore';
+import { CouponManagementCard } from '../customers/CouponManagementCard';
 import { AppearanceCard } from './AppearanceCard';
 import { CurrencyCard } from './CurrencyCard';
 
@@ -29,7 +30,7 @@ export function SettingsScreen() {
         <div className="settings-column">
           {isOwner && <UserManagementCard />}
           {isOwner && <TwoFactorCard />}
-          {/* Coupon management card (CouponManagementCard from ../customers/) mounts here. */}
+          <CouponManagementCard />
         </div>
       </div>
     </div>

@@ -1,0 +1,59 @@
+import { callCore } from '../data/core';
+
+export type LoyaltyTier = 'Bronze' | 'Silver' | 'Gold' | 'Platinum';
+export type CustomerSegment = 'VIP' | 'Regular' | 'At-Risk' | 'Lapsed' | 'New';
+
+/** A `customers` row as the core returns it. */
+export interface Customer {
+  id: number;
+  name: string;
+  phone: string;
+  email: string | null;
+  address: string | null;
+  city: string | null;
+  state: string | null;
+  loyalty_tier: LoyaltyTier;
+  loyalty_points: number;
+  segment: CustomerSegment;
+  dob: string | null;
+  anniversary: string | null;
+  total_spend: number;
+  total_spent: number;
+  visit_count: number;
+  referrer_id: number | null;
+  last_purchase_date: string | null;
+  last_visit: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+/**
+ * Fields `createCustomer` and `updateCustomer` write. `referrer_phone` records who referred the
+ * customer (another customer's phone); on an edit a blank phone clears the referrer.
+ */
+export interface CustomerFields {
+  name?: string;
+  phone?: string;
+  email?: string | null;
+  dob?: string | null;
+  anniversary?: string | null;
+  address?: string | null;
+  city?: string | null;
+  loyalty_tier?: LoyaltyTier;
+  referrer_phone?: string | null;
+}
+
+export interface RfmTagCount {
+  name: string;
+  value: number;
+  color: 'green' | 'accent' | 'yellow' | 'red';
+}
+
+export const createCustomer = (fields: CustomerFields & { name: string }) => callCore<Customer>('createCustomer', fields);
+export const updateCustomer = (id: number, fields: CustomerFields) => callCore<null>('updateCustomer', id, fields);
+export const deleteCustomer = (id: number) => callCore<null>('deleteCustomer', id);
+export const searchCustomers = (text: string) => callCore<Customer[]>('searchCustomers', text);
+export const getAllCustomers = () => callCore<Customer[]>('getAllCustomers');
+export const getVipCustomers = () => callCore<Customer[]>('getVipCustomers');
+export const runRfmTagging = () => callCore<null>('runRfmTagging');
+export const getRFMTagCounts = () => callCore<RfmTagCount[]>('getRFMTagCounts');
