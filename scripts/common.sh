@@ -15,7 +15,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   emscripten nodejs
   xvfb xauth chromium sqlite3
-  webkit2gtk-driver xdotool oathtool
+  webkit2gtk-driver xdotool oathtool poppler-utils zbar-tools
 )
 
 install_packages() {

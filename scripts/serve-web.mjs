@@ -24,7 +24,8 @@ const TYPES = {
 export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com') {
   return [
     "default-src 'self'",
-    "script-src 'self' 'wasm-unsafe-eval'",
+    // The hash admits the one inline script a hidden print frame runs (ui/src/frame/print.ts).
+    "script-src 'self' 'wasm-unsafe-eval' 'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='",
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data: blob:",
     `connect-src 'self' ${ratesOrigin}`,

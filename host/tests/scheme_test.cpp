@@ -16,7 +16,8 @@ namespace {
 using test::readText;
 
 const std::string kPolicy =
-    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' "
+    "'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: blob:; connect-src 'self' https://rates.example; font-src 'self' data:";
 
 std::string fixture(const std::string& relative) {
@@ -100,7 +101,8 @@ TEST(Scheme, OnlyHtmlCarriesThePolicyAndEveryResponseItsType) {
 TEST(Scheme, PolicyListsTheDirectivesInTheirOrderWithTheRatesOrigin) {
     EXPECT_EQ(contentSecurityPolicy("https://rates.example"), kPolicy);
     EXPECT_EQ(contentSecurityPolicy("https://open.er-api.com"),
-              "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' "
+              "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' "
+              "'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='; style-src 'self' "
               "'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self' "
               "https://open.er-api.com; font-src 'self' data:");
 }

@@ -122,3 +122,14 @@ describe('hidden-frame document', () => {
     expect(body.children).toEqual([]);
   });
 });
+
+describe('print script and the page policy', () => {
+  it('the policy admits exactly the print script by its hash, so the hidden frame can print', async () => {
+    const { createHash } = await import('node:crypto');
+    const { contentSecurityPolicy } = await import('../../scripts/serve-web.mjs');
+    const body = /^<script>(.*)<\/script>$/.exec(PRINT_SCRIPT)?.[1] ?? '';
+    const hash = createHash('sha256').update(body).digest('base64');
+    const scriptSrc = contentSecurityPolicy().split('; ').find((d: string) => d.startsWith('script-src '));
+    expect(scriptSrc).toBe(`script-src 'self' 'wasm-unsafe-eval' 'sha256-${hash}'`);
+  });
+});
