@@ -9,6 +9,8 @@ const Registry& operations() {
         registerAccessOperations(r);
         registerInventoryOperations(r);
         registerCustomerOperations(r);
+        registerSalesOperations(r);
+        registerStaffOperations(r);
         return r;
     }();
     return registry;

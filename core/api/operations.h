@@ -9,5 +9,7 @@ void registerDataOperations(Registry& registry);
 void registerAccessOperations(Registry& registry);
 void registerInventoryOperations(Registry& registry);
 void registerCustomerOperations(Registry& registry);
+void registerSalesOperations(Registry& registry);
+void registerStaffOperations(Registry& registry);
 
 }  // namespace sv

@@ -175,10 +175,15 @@ void Database::execute(const std::string& sql, const json& params) {
     requestSave();
 }
 
-void Database::runTransaction(const std::vector<Step>& steps) {
+void Database::runTransaction(const std::vector<Step>& steps,
+                              std::vector<std::int64_t>* insertIds) {
+    if (insertIds) insertIds->clear();
     run("BEGIN TRANSACTION", json::array(), false);
     try {
-        for (const auto& s : steps) run(s.sql, s.params, false);
+        for (const auto& s : steps) {
+            run(s.sql, s.params, false);
+            if (insertIds) insertIds->push_back(sqlite3_last_insert_rowid(db_));
+        }
         run("COMMIT", json::array(), false);
     } catch (...) {
         // The step's own error goes to the caller, whatever the rollback says.

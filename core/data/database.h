@@ -48,7 +48,10 @@ public:
     json query(const std::string& sql, const json& params = json::array());
     json queryOne(const std::string& sql, const json& params = json::array());
     void execute(const std::string& sql, const json& params = json::array());
-    void runTransaction(const std::vector<Step>& steps);
+    // When `insertIds` is given it receives, per step, the connection's last inserted row id
+    // after that step (how a caller learns the id its own insert step made).
+    void runTransaction(const std::vector<Step>& steps,
+                        std::vector<std::int64_t>* insertIds = nullptr);
 
     // Several statements at once, for the schema script only; requests no save.
     void execScript(const std::string& sql);

@@ -135,6 +135,18 @@ void runMigrationList(Session& session) {
     runLastMigrations(session);                                // 26-27
 }
 
+void createLookupIndexes(Session& session) {
+    try {
+        session.db().execScript(
+            "CREATE INDEX IF NOT EXISTS idx_bill_items_bill ON bill_items(bill_id);"
+            "CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id);"
+            "CREATE INDEX IF NOT EXISTS idx_reward_transactions_bill ON "
+            "reward_transactions(bill_id);");
+    } catch (const std::exception& e) {
+        session.ports().warn(std::string("[Migration] lookup indexes — ") + e.what());
+    }
+}
+
 void runLastMigrations(Session& session) {
     for (const auto& step : kLastSteps) run(session, step);
 }

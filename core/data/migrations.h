@@ -24,6 +24,11 @@ void runLastMigrations(Session& session);
 // users columns the seed writes (the seed would otherwise fail the open and lose the database).
 void addSeedColumnsToUsers(Session& session);
 
+// Indexes the sale, void and customer look-ups need at shop scale (without them each sale scans
+// every bill line). Run after the migrations, which may add the columns they cover; a failure is
+// logged and opening goes on.
+void createLookupIndexes(Session& session);
+
 // Step 22 and the repair steps 23-25.
 void backfillBillItemCosts(Session& session);
 void repairSellingPrices(Session& session);

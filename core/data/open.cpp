@@ -38,6 +38,7 @@ void openStoredDatabase(Session& session, const Bytes& image) {
     });
     orClose(session, [&] {
         runMigrationList(session);  // every step guards itself
+        createLookupIndexes(session);
         setForeignKeys(db, false);
     });
     session.requestSave();
@@ -52,6 +53,7 @@ void createDatabase(Session& session, bool withDemoProducts) {
         seedDefaultUsers(session);
         if (withDemoProducts) insertDemoProducts(session);
         runLastMigrations(session);
+        createLookupIndexes(session);
         setForeignKeys(db, false);
     });
     session.requestSave();

@@ -8,15 +8,16 @@ import type { CoreFactory, InitialPinVerifiers } from '../src/data/core';
 import type { StorvaneHost } from '../src/frame/host';
 
 // STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
-const CORE_DIR = process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../build/wasm/core/', import.meta.url));
+// Read when the module is first needed, so a test file can set it before.
+const coreDir = () => process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../build/wasm/core/', import.meta.url));
 
 type Cache = { factory?: CoreFactory; wasm?: Uint8Array };
 const cache = globalThis as typeof globalThis & { __svTestCore?: Cache };
 const core = (cache.__svTestCore ??= {});
 
 function nodeCore(): { factory: CoreFactory; wasm: Uint8Array } {
-  core.factory ??= createRequire(import.meta.url)(`${CORE_DIR}storvane-core.js`) as CoreFactory;
-  core.wasm ??= new Uint8Array(readFileSync(`${CORE_DIR}storvane-core.wasm`));
+  core.factory ??= createRequire(import.meta.url)(`${coreDir()}storvane-core.js`) as CoreFactory;
+  core.wasm ??= new Uint8Array(readFileSync(`${coreDir()}storvane-core.wasm`));
   return { factory: core.factory, wasm: core.wasm };
 }
 
@@ -39,6 +40,15 @@ function withoutProcessHooks(factory: CoreFactory): CoreFactory {
 }
 
 /** Fresh application modules over a fresh core instance; with a host bridge when one is given. */
+// Data layers loaded by tests, so a test's background saves can finish (and log) before the next
+// test restores the console.
+const loadedDataLayers: Array<{ settleSaves(): Promise<void> }> = [];
+
+/** Waits for the saves every loaded data layer still has running. */
+export async function settleLoadedApps(): Promise<void> {
+  for (const layer of loadedDataLayers.splice(0)) await layer.settleSaves().catch(() => undefined);
+}
+
 export async function loadApp(host?: FakeHost) {
   if (host) (globalThis as { __STORVANE_HOST__?: StorvaneHost }).__STORVANE_HOST__ = host;
   vi.resetModules();
@@ -46,6 +56,7 @@ export async function loadApp(host?: FakeHost) {
   const { factory, wasm } = nodeCore();
   coreModule.configureCoreLoader(withoutProcessHooks(factory), { wasmBinary: wasm });
   const database = await import('../src/data/database');
+  loadedDataLayers.push(database);
   const persistence = await import('../src/data/persistence');
   return { core: coreModule, database, persistence, mod: await coreModule.loadCore() };
 }

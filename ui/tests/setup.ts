@@ -2,6 +2,7 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { afterEach, beforeEach, vi } from 'vitest';
+import { settleLoadedApps } from './helpers';
 
 class MemoryStorage implements Storage {
   private items = new Map<string, string>();
@@ -34,7 +35,8 @@ beforeEach(() => {
   for (const level of ['info', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => {});
 });
 
-afterEach(() => {
+afterEach(async () => {
+  await settleLoadedApps();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   vi.useRealTimers();

@@ -3,6 +3,7 @@ import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
 import { SettingsScreen } from '../settings/SettingsScreen';
+import { SalesmenScreen } from '../staff/SalesmenScreen';
 import { Layout } from './layout/Layout';
 import { allowedPath, shortcutTarget } from './menu';
 
@@ -17,7 +18,7 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/billing', element: <NotBuilt name="billing" /> },
   { path: '/inventory', element: <NotBuilt name="inventory" /> },
   { path: '/expenses', element: <NotBuilt name="expenses" /> },
-  { path: '/salesmen', element: <NotBuilt name="salesmen" /> },
+  { path: '/salesmen', element: <SalesmenScreen /> },
   { path: '/reports/*', element: <NotBuilt name="reports" /> },
   { path: '/pnl', element: <NotBuilt name="pnl" /> },
   { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },

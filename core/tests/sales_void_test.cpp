@@ -1,0 +1,132 @@
+// Voiding a bill: stock, customer totals, coupon use and points come back in one transaction;
+// a second void and an unknown bill fail before anything is written.
+#include <string>
+
+#include "sales_fixture.h"
+
+namespace {
+
+using sv::json;
+
+class Void : public svtest::SalesDb {
+  protected:
+    json voidBill(const json& id) { return call("voidBill", json::array({id})); }
+};
+
+TEST_F(Void, RestoresStockCouponUseAndPoints) {
+    const std::int64_t rice = addProduct("Rice", 20, 60, 50, 5);
+    const std::int64_t oil = addProduct("Oil", 10, 200, 180, 12);
+    const std::int64_t c = addCustomer("Asha", "9000000001", {{"loyalty_points", 800}});
+    addLedger(c, nullptr, "EARN", 800);
+    const std::int64_t once = addCoupon("ONCE", 1);
+    // Earns and redeems, uses the coupon's only use.
+    const json b = bill(
+        json::array({json::array({line(rice, 4, 50, 0, 5, 60), line(oil, 2, 180, 10, 12, 200)}), 1,
+                     "Ravi", 2, "CASH", 1000, c, "Asha", nullptr, "ONCE", 30, 400, 100}));
+    ASSERT_EQ(coupon(once), json({{"used_count", 1}, {"is_active", 0}}));
+    ASSERT_EQ(stock(rice), 16);
+    ASSERT_EQ(stock(oil), 8);
+
+    setNow(kNow + 3600);
+    session.takeSaveRequest();
+    const json e = voidBill(b["id"]);
+    EXPECT_EQ(e, json({{"ok", true}, {"result", nullptr}, {"save", true}}));
+
+    const json after = call("getBillById", json::array({b["id"]}))["result"];
+    EXPECT_EQ(after["status"], "VOID");
+    EXPECT_EQ(after["voided_at"], "2024-06-10 07:13:20");
+    EXPECT_EQ(stock(rice), 20);
+    EXPECT_EQ(stock(oil), 10);
+    EXPECT_EQ(coupon(once), json({{"used_count", 0}, {"is_active", 1}}));
+    const json now = customer(c);
+    EXPECT_EQ(now["loyalty_points"], 800);
+    EXPECT_EQ(now["visit_count"], 0);
+    EXPECT_EQ(now["total_spent"], 0.0);
+    EXPECT_EQ(ledgerSum(c), now["loyalty_points"].get<double>());
+    EXPECT_EQ(db().query("SELECT type, points, note FROM reward_transactions WHERE bill_id = ? "
+                         "ORDER BY id",
+                         json::array({b["id"]})),
+              json::parse(R"([
+        {"type":"EARN","points":460,"note":"Purchase ₹460.80 → +460 pts"},
+        {"type":"REDEEM","points":-400,"note":"Redeemed 400 pts → ₹100.00 discount"},
+        {"type":"EXPIRE","points":-460,"note":"Points reversed: bill #1 voided"},
+        {"type":"EARN","points":400,"note":"Points restored: bill #1 voided"}])"));
+    // The void writes no audit row.
+    EXPECT_EQ(count("audit_log"), 1);
+}
+
+TEST_F(Void, TwiceFailsTheSecondTimeAndChangesNothing) {
+    const std::int64_t p = addProduct("Pen", 10);
+    const std::int64_t c = addCustomer("Om", "9000000002");
+    const json b = bill(json::array(
+        {json::array({line(p, 1)}), nullptr, "", 0, "CASH", 200, c, "Om", nullptr, "NOSUCH", 5}));
+    ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
+    const json before = snapshot();
+    session.takeSaveRequest();
+    EXPECT_EQ(voidBill(b["id"]),
+              json({{"ok", false}, {"error", "Bill is already voided"}, {"save", false}}));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(Void, UnknownBillIsNotFound) {
+    const json before = snapshot();
+    EXPECT_EQ(voidBill(99), json({{"ok", false}, {"error", "Bill not found"}, {"save", false}}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(call("getBillById", json::array({99}))["result"], nullptr);
+    EXPECT_EQ(call("getBillItems", json::array({99}))["result"], json::array());
+}
+
+TEST_F(Void, CustomerTotalsComeDownEvenWithoutPointsAndNeverBelowZero) {
+    const std::int64_t p = addProduct("Sweet", 10, 1, 0.5, 0);
+    const std::int64_t c = addCustomer("Kid", "9000000003");
+    // Payable below one rupee: no point, no visit counted.
+    const json b = bill(json::array(
+        {json::array({line(p, 1, 0.5, 0, 0, 1)}), nullptr, "", 0, "CASH", 1, c, "Kid"}));
+    ASSERT_EQ(customer(c)["visit_count"], 0);
+    ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
+    EXPECT_EQ(customer(c)["visit_count"], 0);
+    EXPECT_EQ(customer(c)["total_spent"], 0.0);
+    EXPECT_EQ(count("reward_transactions"), 0);
+}
+
+TEST_F(Void, WalkInVoidTouchesNoCustomerAndCouponFoundByCode) {
+    const std::int64_t p = addProduct("Cup", 10);
+    addCustomer("Other", "9000000004", {{"visit_count", 3}, {"total_spent", 900}});
+    const std::int64_t twice = addCoupon("TWICE", 2);
+    const json b = bill(json::array(
+        {json::array({line(p, 3)}), nullptr, "", 0, "UPI", 0, nullptr, "", nullptr, "TWICE", 10}));
+    // The void finds the coupon by its code, whatever coupon_id says.
+    db().execute("UPDATE bills SET coupon_id = NULL");
+    const json customers = db().query("SELECT * FROM customers");
+    ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
+    EXPECT_EQ(db().query("SELECT * FROM customers"), customers);
+    EXPECT_EQ(coupon(twice), json({{"used_count", 0}, {"is_active", 1}}));
+    EXPECT_EQ(stock(p), 10);
+}
+
+TEST_F(Void, AFailingStatementRollsTheWholeVoidBack) {
+    const std::int64_t p = addProduct("Lamp", 5);
+    const std::int64_t c = addCustomer("Dev", "9000000005");
+    const json b =
+        bill(json::array({json::array({line(p, 2)}), nullptr, "", 0, "CASH", 500, c, "Dev"}));
+    db().execute(
+        "CREATE TRIGGER points_locked BEFORE INSERT ON reward_transactions BEGIN SELECT "
+        "RAISE(ABORT, 'ledger is locked'); END");
+    const json before = snapshot();
+    EXPECT_EQ(voidBill(b["id"])["error"], "ledger is locked");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(call("getBillById", json::array({b["id"]}))["result"]["status"], "COMPLETED");
+}
+
+TEST_F(Void, ItemsInStorageOrder) {
+    const std::int64_t a = addProduct("A", 10);
+    const std::int64_t z = addProduct("Z", 10);
+    const json b =
+        bill(json::array({json::array({line(z, 1), line(a, 2)}), nullptr, "", 0, "CASH", 500}));
+    const json items = call("getBillItems", json::array({b["id"]}))["result"];
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["product_id"], z);
+    EXPECT_EQ(items[1]["product_id"], a);
+}
+
+}  // namespace

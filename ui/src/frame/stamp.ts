@@ -1,0 +1,16 @@
+// Stamps are stored as UTC text without a zone ("2024-03-05 18:45:00"); people read local time.
+
+/** The stored stamp as an instant; an unreadable one gives an invalid date. */
+export function parseStoredStamp(stamp: string): Date {
+  const m = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?/.exec(stamp.trim());
+  if (!m) return new Date(NaN);
+  const [, y, mo, d, h = '0', mi = '0', s = '0'] = m;
+  return new Date(Date.UTC(+y, +mo - 1, +d, +h, +mi, +s));
+}
+
+/** The local calendar date in the en-IN form (5/3/2024); the stored text itself when unreadable. */
+export function localDateOf(stamp: string | null | undefined): string {
+  if (!stamp) return '';
+  const at = parseStoredStamp(stamp);
+  return Number.isNaN(at.getTime()) ? stamp : at.toLocaleDateString('en-IN');
+}

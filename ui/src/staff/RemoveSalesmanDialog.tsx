@@ -1,0 +1,50 @@
+// Asks before a salesman is removed (deactivated: old bills keep their attribution).
+import { useState } from 'react';
+import { showToast } from '../frame/toast';
+import { deactivateSalesman, type Salesman } from './salesmanService';
+
+interface Props {
+  salesman: Salesman;
+  onRemoved(): void;
+  onClose(): void;
+}
+
+export function RemoveSalesmanDialog({ salesman, onRemoved, onClose }: Props) {
+  const [busy, setBusy] = useState(false);
+  const remove = async () => {
+    setBusy(true);
+    try {
+      await deactivateSalesman(salesman.id);
+      showToast('Salesman profile removed', 'info');
+      onRemoved();
+    } catch (err) {
+      console.error('[salesmen] Removing the salesman failed:', err);
+      showToast('Operation failed', 'error');
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="modal-backdrop" onClick={onClose}>
+      <div
+        className="modal salesman-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="remove-salesman-title"
+        onClick={(e) => e.stopPropagation()}
+      >
+        <h2 id="remove-salesman-title">Remove Salesman</h2>
+        <p>
+          Are you sure you want to remove <b>&quot;{salesman.name}&quot;</b>? This action cannot be undone.
+        </p>
+        <div className="salesman-dialog-actions">
+          <button type="button" className="btn btn-secondary" onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void remove()}>
+            Delete
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
