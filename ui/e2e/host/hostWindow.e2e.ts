@@ -3,12 +3,13 @@
 // (answered on the X display, as a person would). Skipped when the executable is missing or older
 // than the interface build it should embed. STORVANE_HOST_EXE names another build of the host.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { receiptHtml } from '../../src/sales/printReceipt';
 
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
 const WEB_INDEX = fileURLToPath(new URL('../../../build/web/index.html', import.meta.url));
@@ -102,6 +103,11 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       STORVANE_AUTOMATION: '1',
     };
     mkdirSync(join(root, 'run'), { recursive: true, mode: 0o700 });
+    // The desktop opener, replaced by one that keeps a copy of the print file it was given.
+    mkdirSync(join(root, 'bin'));
+    writeFileSync(join(root, 'bin', 'xdg-open'), `#!/bin/sh\ncp "$1" "${root}/printed.html"\nprintf '%s' "$1" > "${root}/printed-path"\n`);
+    chmodSync(join(root, 'bin', 'xdg-open'), 0o755);
+    env.PATH = `${join(root, 'bin')}:${process.env.PATH ?? ''}`;
     // The host's console (the interface's log) goes to the driver's output; kept for a failure.
     const log = openSync(join(root, 'host.log'), 'w');
     driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
@@ -185,6 +191,53 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env: { ...process.env, DISPLAY: display } });
       execFileSync('xdotool', ['key', 'Return'], { env: { ...process.env, DISPLAY: display } });
       await until('the sign-in screen after logging out', () => text("//*[text()='Secure Authentication Portal']"));
+    } finally {
+      await wd(base, 'DELETE', s).catch(() => undefined);
+    }
+  }, 180_000);
+
+  it('a receipt sent through the print command reaches the opener neutralised, from the private print folder', async () => {
+    const created = await wd(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: EXE, args: [] } } },
+    });
+    expect(created.status).toBe(200);
+    const s = `/session/${(created.value as { sessionId: string }).sessionId}`;
+    try {
+      await until('the page', async () => {
+        const r = await wd(base, 'POST', `${s}/execute/sync`, { script: 'return !!window.__STORVANE_HOST__', args: [] });
+        return r.value === true ? true : null;
+      }, 60_000);
+      const html = receiptHtml(
+        {
+          bill_number: 'BILL-00007',
+          customer_name: 'Asha <b>',
+          net_amount: 212.4,
+          items: [{ product_name: '<script>alert(1)</script>Tea', quantity: 2, selling_price: 100, discount: 10 }],
+        },
+        { name: 'Corner & Co', address: '12 <MG> Road', phone: '080' },
+        new Date(2026, 11, 16, 10, 30),
+      );
+      const answer = await wd(base, 'POST', `${s}/execute/async`, {
+        script:
+          'const done = arguments[arguments.length - 1];' +
+          "window.__STORVANE_HOST__.invoke('open_print_html', { html: arguments[0] }).then(() => done('ok'), (e) => done(String(e)));",
+        args: [html],
+      });
+      expect(answer.value).toBe('ok');
+      const printed = await until('the opener', async () => (existsSync(join(root, 'printed.html')) ? readFileSync(join(root, 'printed.html'), 'utf8') : null));
+      // Every value arrives as text: no script, tag or markup from the bill survives.
+      expect(printed).toContain('&lt;script&gt;alert(1)&lt;/script&gt;Tea');
+      expect(printed).toContain('Asha &lt;b&gt;');
+      expect(printed).toContain('CORNER &amp; CO');
+      expect(printed).not.toContain('<script>alert');
+      expect(printed).toContain('Net Total:');
+      expect(printed).toContain('₹212');
+      // The host adds its own print script and nothing else that runs.
+      expect(printed.match(/<script>/g)?.length).toBe(1);
+      expect(printed).toContain('window.print()');
+      // The print file lived in the private per-user folder, not in shared /tmp.
+      const path = readFileSync(join(root, 'printed-path'), 'utf8');
+      expect(path.startsWith(join(root, 'run'))).toBe(true);
     } finally {
       await wd(base, 'DELETE', s).catch(() => undefined);
     }
