@@ -2,6 +2,8 @@
 import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
+import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SalesmenScreen } from '../staff/SalesmenScreen';
 import { Layout } from './layout/Layout';
@@ -22,14 +24,14 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/reports/*', element: <NotBuilt name="reports" /> },
   { path: '/pnl', element: <NotBuilt name="pnl" /> },
   { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
-  { path: '/labels', element: <NotBuilt name="labels" /> },
+  { path: '/labels', element: <LabelPrintScreen /> },
   { path: '/customers', element: <NotBuilt name="customers" /> },
   { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
   { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
   { path: '/loyalty', element: <NotBuilt name="loyalty" /> },
   { path: '/gst', element: <NotBuilt name="gst" /> },
   { path: '/settings', element: <SettingsScreen /> },
-  { path: '/settings/labels', element: <NotBuilt name="label-settings" /> },
+  { path: '/settings/labels', element: <LabelSettingsScreen /> },
 ];
 
 /** A cashier is on billing whatever the address says. */
