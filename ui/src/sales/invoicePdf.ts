@@ -1,6 +1,6 @@
 // The A4 tax invoice as a PDF. Helvetica has no rupee sign, so amounts use the plain formatter;
 // the item columns are bare numbers (converted when a display currency is on).
-import { jsPDF } from 'jspdf';
+import type { jsPDF } from 'jspdf';
 import QRCode from 'qrcode';
 import { getSettings } from '../data/settingsService';
 import { convertAmount, currencyNoteLines, formatAmountPlain, useCurrencyState } from '../frame/currency';
@@ -83,7 +83,9 @@ const COLUMNS: ReadonlyArray<{ label: string; x: number; align: 'left' | 'center
 
 async function drawInvoice(bill: InvoiceBill, items: InvoiceItem[]): Promise<jsPDF> {
   const store = await storeDetails();
-  const doc = new jsPDF({ orientation: 'portrait', unit: 'mm', format: 'a4' });
+  // Loaded on first use: the PDF writer is large and only the invoice download needs it.
+  const { jsPDF: PdfWriter } = await import('jspdf');
+  const doc = new PdfWriter({ orientation: 'portrait', unit: 'mm', format: 'a4' });
   let y = MARGIN;
 
   const font = (style: 'normal' | 'bold', size: number) => {
