@@ -6,13 +6,10 @@
 #include <string>
 
 #include "api/session.h"
+#include "data/text.h"
 
 namespace sv::customers {
 
-// Blanks at both ends removed, as the interface's String.prototype.trim does.
-std::string trim(const std::string& s);
-// Every blank removed (names inside birthday codes).
-std::string removeBlanks(const std::string& s);
 // ASCII letters upper-cased; other characters as they are.
 std::string upperAscii(std::string s);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/database.h"
-#include "inventory/text.h"
+#include "data/text.h"
 
 namespace sv::inventory {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "inventory/barcode.h"
 #include "inventory/product_search.h"
-#include "inventory/text.h"
+#include "data/text.h"
 
 namespace sv::inventory {
 namespace {

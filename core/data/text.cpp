@@ -1,20 +1,14 @@
-// Trimming as the interface's own text rules do it (the blanks String.prototype.trim removes),
-// so a code typed with a no-break space around it still matches.
-#pragma once
+#include "data/text.h"
 
-#include <cstdint>
-#include <string>
+namespace sv {
 
-namespace sv::inventory {
-
-inline bool isBlankCodePoint(std::uint32_t cp) {
+bool isBlankCodePoint(std::uint32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
            cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
 }
 
-// The code point starting at byte `i` and its length; a stray byte counts as itself.
-inline std::uint32_t codePointAt(const std::string& s, std::size_t i, std::size_t& length) {
+std::uint32_t codePointAt(const std::string& s, std::size_t i, std::size_t& length) {
     const auto b = static_cast<unsigned char>(s[i]);
     const std::size_t n = b < 0x80           ? 1
                           : (b >> 5) == 0x6  ? 2
@@ -32,7 +26,7 @@ inline std::uint32_t codePointAt(const std::string& s, std::size_t i, std::size_
     return cp;
 }
 
-inline std::string trim(const std::string& s) {
+std::string trim(const std::string& s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t len = 0;
@@ -51,4 +45,14 @@ inline std::string trim(const std::string& s) {
     return s.substr(begin, end - begin);
 }
 
-}  // namespace sv::inventory
+std::string removeBlanks(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t len = 0;
+        if (!isBlankCodePoint(codePointAt(s, i, len))) out.append(s, i, len);
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace sv
