@@ -19,42 +19,16 @@
 #include <vector>
 
 #include "api/registry.h"
+#include "bench_support.h"
 #include "data/open.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using sv::json;
-
-struct Timing {
-    double median;
-    double min;
-};
-
-// Median and fastest of `runs` calls after three warm-up calls.
-Timing timeCalls(int runs, const std::function<void()>& f) {
-    for (int i = 0; i < 3; ++i) f();
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front()};
-}
-
-json call(sv::Session& s, const std::string& name, const json& args) {
-    const json envelope = json::parse(sv::operations().call(s, name, args.dump()));
-    if (!envelope.value("ok", false))
-        throw std::runtime_error(name + ": " + envelope.value("error", std::string("failed")));
-    return envelope["result"];
-}
-
-sv::Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return sv::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using svbench::call;
+using svbench::readFile;
+using svbench::timeCalls;
+using svbench::Timing;
 
 json defaultWorkload(const std::string& image) {
     return {{"runs", 25},

@@ -6,10 +6,9 @@
 // storvane-core.js and .wasm (default build/wasm/core). Images are generated on first use.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveWeb } from '../../scripts/serve-web.mjs';
+import { openBenchPage } from './wasmPage.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const option = (name, fallback) => {
@@ -63,83 +62,20 @@ const native = JSON.parse(
 );
 
 // One server over the repository's build folder: the module and the images are both under it.
-const served = join(root, 'build');
-const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
-writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
-const server = await serveWeb(served);
-const { port } = server.address();
-const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
-});
+const { page, url, close } = await openBenchPage({ root, benchDir, wasmDir });
 let wasm;
 try {
-  const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
-  await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
   const pageWorkload = {
     ...workload,
     datasets: workload.datasets.map((d) => ({ ...d, image: url(d.image) })),
   };
   wasm = await page.evaluate(async (w) => {
-    const M = await globalThis.createStorvaneCore({
-      svHost: {
-        randomBytes: (out) => crypto.getRandomValues(out),
-        log: () => {},
-        pbkdf2Sha256: () => { throw new Error('not used'); },
-        hmacSha1: () => { throw new Error('not used'); },
-      },
-    });
-    const text = (s) => {
-      const n = M.lengthBytesUTF8(s) + 1;
-      const p = M._malloc(n);
-      M.stringToUTF8(s, p, n);
-      return p;
-    };
-    const envelope = (n) => {
-      const start = M._sv_response();
-      const e = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(start, start + n)));
-      M._sv_release();
-      if (!e.ok) throw new Error(e.error);
-      return e.result;
-    };
-    const call = (op, args) => {
-      const o = text(op);
-      const a = text(JSON.stringify(args));
-      try {
-        return envelope(M._sv_call(o, a));
-      } finally {
-        M._free(o);
-        M._free(a);
-      }
-    };
-    // Median and fastest after three warm-up calls, as the native side measures (the first
-    // calls after loading an image also pay for the page collecting its buffers).
-    const timeCalls = (f, n = w.runs) => {
-      for (let i = 0; i < 3; i += 1) f();
-      const ms = [];
-      for (let i = 0; i < n; i += 1) {
-        const t0 = performance.now();
-        f();
-        ms.push(performance.now() - t0);
-      }
-      ms.sort((x, y) => x - y);
-      return { ms: ms[Math.floor(ms.length / 2)], min: ms[0] };
-    };
-    const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
+    const { call } = globalThis.svBench;
+    const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n);
+    await globalThis.svBench.create(false);
     const out = {};
     for (const set of w.datasets) {
-      let bytes = new Uint8Array(await (await fetch(set.image)).arrayBuffer());
-      const p = M._malloc(bytes.length);
-      M.HEAPU8.set(bytes, p);
-      const opened = M._sv_open_image(p, bytes.length, pins);
-      M._free(p);
-      envelope(opened);
-      // The page's copy of the image is collected now rather than during the timed calls.
-      bytes = null;
-      globalThis.gc?.();
+      await globalThis.svBench.open(set.image);
       const figures = {};
       const t0 = performance.now();
       call('searchProducts', ['first']);
@@ -170,8 +106,7 @@ try {
     return out;
   }, pageWorkload);
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
 
 // Both cores ran the same calls on the same images: their answers must agree.

@@ -2,16 +2,14 @@
 // S3 (20,000 products, 10,000 customers, 165,000 bills). Both run the same workload through the
 // operation registry: createBill of a 5-line cart with a customer, a coupon found by its code and
 // 10 points redeemed, then voidBill of each of those bills; medians per call.
-//   node tools/bench/sales.mjs [--runs N] [--native DIR] [--wasm DIR] [--index]
+//   node tools/bench/sales.mjs [--runs N] [--native DIR] [--wasm DIR]
 // --native: the native build folder (default build/native); --wasm: the folder holding
-// storvane-core.js and .wasm (default build/wasm/core); --index: also a run with the three
-// indexes under trial (bill_items.bill_id, bills.customer_id, reward_transactions.bill_id).
+// storvane-core.js and .wasm (default build/wasm/core).
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serveWeb } from '../../scripts/serve-web.mjs';
+import { openBenchPage } from './wasmPage.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const option = (name, fallback) => {
@@ -31,14 +29,8 @@ if (!existsSync(s3)) {
   execFileSync(join(nativeDir, 'tools', 'storvane-gen-s3'), [s3], { stdio: 'inherit' });
 }
 
-const indexes = [
-  'CREATE INDEX IF NOT EXISTS idx_bill_items_bill ON bill_items(bill_id)',
-  'CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id)',
-  'CREATE INDEX IF NOT EXISTS idx_reward_bill ON reward_transactions(bill_id)',
-];
 const base = { runs, image: s3, productIds: [101, 2345, 7777, 12000, 19999], customerId: 4242, couponCode: 'BENCHSALE' };
 const workloads = [{ name: 'S3', ...base, setup: [] }];
-if (process.argv.includes('--index')) workloads.push({ name: 'S3 + indexes', ...base, setup: indexes });
 
 const native = {};
 for (const w of workloads) {
@@ -47,78 +39,15 @@ for (const w of workloads) {
   native[w.name] = JSON.parse(execFileSync(join(nativeDir, 'tools', 'storvane-bench-sales'), [file]).toString());
 }
 
-const served = join(root, 'build');
-const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
-writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
-const server = await serveWeb(served);
-const { port } = server.address();
-const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
-});
+const { page, url, close } = await openBenchPage({ root, benchDir, wasmDir });
 const wasm = {};
 try {
-  const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
-  await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
-  // The registry offers no raw statement, so the index trial runs natively only.
-  for (const w of workloads.filter((x) => x.setup.length === 0)) {
+  for (const w of workloads) {
     wasm[w.name] = await page.evaluate(async (w) => {
-      const M = await globalThis.createStorvaneCore({
-        svHost: {
-          randomBytes: (out) => crypto.getRandomValues(out),
-          log: () => {},
-          pbkdf2Sha256: () => { throw new Error('not used'); },
-          hmacSha1: () => { throw new Error('not used'); },
-          formatAmount: (n) => `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
-        },
-      });
-      const text = (s) => {
-        const n = M.lengthBytesUTF8(s) + 1;
-        const p = M._malloc(n);
-        M.stringToUTF8(s, p, n);
-        return p;
-      };
-      const envelope = (n) => {
-        const start = M._sv_response();
-        const e = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(start, start + n)));
-        M._sv_release();
-        if (!e.ok) throw new Error(e.error);
-        return e.result;
-      };
-      const call = (op, args) => {
-        const o = text(op);
-        const a = text(JSON.stringify(args));
-        try {
-          return envelope(M._sv_call(o, a));
-        } finally {
-          M._free(o);
-          M._free(a);
-        }
-      };
-      // Median and fastest after three warm-up calls, as the native side measures.
-      const timeCalls = (f, n = w.runs) => {
-        for (let i = 0; i < 3; i += 1) f();
-        const ms = [];
-        for (let i = 0; i < n; i += 1) {
-          const t0 = performance.now();
-          f();
-          ms.push(performance.now() - t0);
-        }
-        ms.sort((x, y) => x - y);
-        return { ms: ms[Math.floor(ms.length / 2)], min: ms[0] };
-      };
-      const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
-      let bytes = new Uint8Array(await (await fetch(w.image)).arrayBuffer());
-      const p = M._malloc(bytes.length);
-      M.HEAPU8.set(bytes, p);
-      const opened = M._sv_open_image(p, bytes.length, pins);
-      M._free(p);
-      envelope(opened);
-      bytes = null;
-      globalThis.gc?.();
+      const { call } = globalThis.svBench;
+      const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n);
+      await globalThis.svBench.create(true);
+      await globalThis.svBench.open(w.image);
 
       const products = call('getAllProducts', []);
       const lines = w.productIds.map((id, i) => {
@@ -146,8 +75,7 @@ try {
     }, { ...w, image: url(w.image) }).catch((e) => ({ error: String(e.message ?? e) }));
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }
 
 const ms = (n) => (n === undefined ? '—' : `${n < 1 ? n.toFixed(3) : n.toFixed(1)} ms`);

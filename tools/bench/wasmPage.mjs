@@ -1,0 +1,108 @@
+// Shared by the browser halves of the benchmarks: headless Chromium on a page served from the
+// build folder, with the WebAssembly core loaded and a few helpers installed in the page as
+// globalThis.svBench (create the module, open an image, call an operation, time calls).
+import { writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, relative } from 'node:path';
+import { serveWeb } from '../../scripts/serve-web.mjs';
+
+// Runs inside the page. The answers go through the same flat boundary as the interface uses.
+function pageHelpers() {
+  let M;
+  const text = (s) => {
+    const n = M.lengthBytesUTF8(s) + 1;
+    const p = M._malloc(n);
+    M.stringToUTF8(s, p, n);
+    return p;
+  };
+  const envelope = (n) => {
+    const start = M._sv_response();
+    const e = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(start, start + n)));
+    M._sv_release();
+    if (!e.ok) throw new Error(e.error);
+    return e.result;
+  };
+  globalThis.svBench = {
+    /** Creates the module; `formatAmount`, when given, is the amount formatter port. */
+    async create(withFormatter) {
+      M = await globalThis.createStorvaneCore({
+        svHost: {
+          randomBytes: (out) => crypto.getRandomValues(out),
+          log: () => {},
+          pbkdf2Sha256: () => { throw new Error('not used'); },
+          hmacSha1: () => { throw new Error('not used'); },
+          ...(withFormatter
+            ? { formatAmount: (n) => `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}` }
+            : {}),
+        },
+      });
+    },
+    /** Opens the image at `url`; the page's copy is collected before anything is timed. */
+    async open(url) {
+      let bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
+      const p = M._malloc(bytes.length);
+      M.HEAPU8.set(bytes, p);
+      const opened = M._sv_open_image(p, bytes.length, pins);
+      M._free(p);
+      M._free(pins);
+      envelope(opened);
+      bytes = null;
+      globalThis.gc?.();
+    },
+    call(op, args) {
+      const o = text(op);
+      const a = text(JSON.stringify(args));
+      try {
+        return envelope(M._sv_call(o, a));
+      } finally {
+        M._free(o);
+        M._free(a);
+      }
+    },
+    // Median and fastest after three warm-up calls, as the native side measures.
+    timeCalls(f, n) {
+      for (let i = 0; i < 3; i += 1) f();
+      const ms = [];
+      for (let i = 0; i < n; i += 1) {
+        const t0 = performance.now();
+        f();
+        ms.push(performance.now() - t0);
+      }
+      ms.sort((x, y) => x - y);
+      return { ms: ms[Math.floor(ms.length / 2)], min: ms[0] };
+    },
+  };
+}
+
+/**
+ * Serves `root`/build, opens a page with the core from `wasmDir` and the helpers; answers the
+ * page, a function giving a file's address on the server, and `close`.
+ */
+export async function openBenchPage({ root, benchDir, wasmDir }) {
+  const served = join(root, 'build');
+  const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
+  writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
+  const server = await serveWeb(served);
+  const { port } = server.address();
+  const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
+  });
+  const close = async () => {
+    await browser.close();
+    server.close();
+  };
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
+    await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
+    await page.addScriptTag({ content: `(${pageHelpers.toString()})();` });
+    return { page, url, close };
+  } catch (err) {
+    await close();
+    throw err;
+  }
+}
