@@ -23,7 +23,7 @@ struct Permission {
 
 // Everything the window `main` may call. A command missing here cannot be registered, and a
 // call to it is refused before anything runs.
-inline constexpr std::array<Permission, 14> kMainWindowPermissions{{
+inline constexpr std::array<Permission, 15> kMainWindowPermissions{{
     {"app_info", PermissionGroup::CoreDefaults},
     {"window_title", PermissionGroup::CoreDefaults},
     {"window_size", PermissionGroup::CoreDefaults},
@@ -38,6 +38,7 @@ inline constexpr std::array<Permission, 14> kMainWindowPermissions{{
     {"dialog_open", PermissionGroup::DialogService},
     {"dialog_save", PermissionGroup::DialogService},
     {"open_print_html", PermissionGroup::AppCommands},
+    {"post_recommendation_request", PermissionGroup::AppCommands},
 }};
 
 bool isPermitted(std::string_view command);

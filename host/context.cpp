@@ -4,6 +4,7 @@
 
 #include "app_config.h"
 #include "file_service.h"
+#include "http_post.h"
 #include "scheme.h"
 
 namespace sv::host {
@@ -23,6 +24,7 @@ std::unique_ptr<AppContext> buildAppContext(const ResourceTable& resources, AppD
     context->csp = contentSecurityPolicy(kRatesOrigin);
     registerAppInfo(context->router);
     registerFileCommands(context->router, context->dirs);
+    registerRecommendationCommand(context->router);
     return context;
 }
 

@@ -20,6 +20,9 @@ build_all() {
   cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORVANE_HOST=ON \
     -DSTORVANE_WERROR="$werror" -DSTORVANE_RATES_ORIGIN="$VITE_RATES_ORIGIN" >/dev/null
   cmake --build "$BUILD/native"
+  # An unchanged interface leaves the embedded table, and so the executable, untouched; the build
+  # has just made sure the executable holds the current interface, so say so to the window tests.
+  touch "$BUILD/storvane"
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then build_all; fi

@@ -1,7 +1,8 @@
 import type { Server } from 'node:http';
 
-export function contentSecurityPolicy(ratesOrigin?: string): string;
+export function parseAiOrigins(text?: string): string[];
+export function contentSecurityPolicy(ratesOrigin?: string, aiOrigins?: readonly string[]): string;
 export function serveWeb(
   root: string,
-  options?: { port?: number; host?: string; policy?: boolean },
+  options?: { port?: number; host?: string; policy?: boolean; aiOrigins?: readonly string[] },
 ): Promise<Server>;

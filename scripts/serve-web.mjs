@@ -21,22 +21,53 @@ const TYPES = {
   '.woff2': 'font/woff2',
 };
 
-export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com') {
+// An origin goes into the policy verbatim: after the URL parser's reduction it may still hold a
+// ';' (which would end the directive) or a '*' (a wildcard), so only plain host names, IPv4 and
+// bracketed IPv6 addresses with an optional port get through.
+const PLAIN_ORIGIN = /^https?:\/\/([a-z0-9.-]+|\[[0-9a-f:.]+\])(:[0-9]+)?$/;
+
+/**
+ * The recommendation endpoints' origins named in STORVANE_AI_ORIGINS: http(s) addresses
+ * separated by spaces or commas, each reduced to its origin. Throws on anything else.
+ */
+export function parseAiOrigins(text = '') {
+  const origins = [];
+  for (const entry of text.split(/[\s,]+/).filter(Boolean)) {
+    let url;
+    try {
+      url = new URL(entry);
+    } catch {
+      throw new Error(`STORVANE_AI_ORIGINS: "${entry}" is not a web address`);
+    }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:')
+      throw new Error(`STORVANE_AI_ORIGINS: "${entry}" is not an http or https address`);
+    if (!PLAIN_ORIGIN.test(url.origin))
+      throw new Error(`STORVANE_AI_ORIGINS: "${entry}" does not name a plain host (no wildcards or separators)`);
+    if (!origins.includes(url.origin)) origins.push(url.origin);
+  }
+  return origins;
+}
+
+/** The host's policy; `aiOrigins` (already checked by parseAiOrigins) may also be connected to. */
+export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com', aiOrigins = []) {
   return [
     "default-src 'self'",
     // The hash admits the one inline script a hidden print frame runs (ui/src/frame/print.ts).
     "script-src 'self' 'wasm-unsafe-eval' 'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='",
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data: blob:",
-    `connect-src 'self' ${ratesOrigin}`,
+    ["connect-src 'self'", ratesOrigin, ...aiOrigins].join(' '),
     "font-src 'self' data:",
   ].join('; ');
 }
 
-/** Resolves with the listening server; `policy` adds the content-security policy to HTML. */
-export function serveWeb(root, { port = 0, host = '127.0.0.1', policy = false } = {}) {
+/**
+ * Resolves with the listening server; `policy` adds the content-security policy to HTML, which
+ * then also admits `aiOrigins`.
+ */
+export function serveWeb(root, { port = 0, host = '127.0.0.1', policy = false, aiOrigins = [] } = {}) {
   const base = resolve(root);
-  const csp = policy ? contentSecurityPolicy() : null;
+  const csp = policy ? contentSecurityPolicy(undefined, aiOrigins) : null;
   const server = createServer(async (req, res) => {
     try {
       const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
@@ -57,6 +88,15 @@ export function serveWeb(root, { port = 0, host = '127.0.0.1', policy = false } 
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const [root = 'build/web', port = '5180'] = process.argv.slice(2);
-  const server = await serveWeb(root, { port: Number(port), policy: true });
+  // A browser page may only reach the recommendation endpoint if whoever serves it names it.
+  let aiOrigins;
+  try {
+    aiOrigins = parseAiOrigins(process.env.STORVANE_AI_ORIGINS);
+  } catch (error) {
+    console.error(error.message);
+    process.exit(2);
+  }
+  const server = await serveWeb(root, { port: Number(port), policy: true, aiOrigins });
   console.log(`Storvane is served at http://127.0.0.1:${server.address().port}/`);
+  if (aiOrigins.length > 0) console.log(`Recommendation endpoints admitted: ${aiOrigins.join(' ')}`);
 }

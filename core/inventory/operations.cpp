@@ -7,7 +7,10 @@ namespace sv {
 
 void registerInventoryOperations(Registry& r) {
     using namespace inventory;
-    r.add("getAllProducts", [](Session& s, const json&) { return getAllProducts(s); });
+    r.add("getAllProducts", [](Session& s, const json& a) {
+        if (a.empty() || a[0].is_null()) return getAllProducts(s);
+        return getAllProducts(s, argInt(a, 0));
+    });
     r.add("searchProducts",
           [](Session& s, const json& a) { return searchProducts(s, argStringOr(a, 0, "")); });
     r.add("addProduct", [](Session& s, const json& a) { return json(addProduct(s, arg(a, 0))); });
@@ -22,6 +25,8 @@ void registerInventoryOperations(Registry& r) {
     r.add("getLowStockProducts", [](Session& s, const json&) { return getLowStockProducts(s); });
     r.add("getProductCategories", [](Session& s, const json&) { return getProductCategories(s); });
     r.add("getQuickAddProducts", [](Session& s, const json&) { return getQuickAddProducts(s); });
+    r.add("getProductByBarcode",
+          [](Session& s, const json& a) { return getProductByBarcode(s, argString(a, 0)); });
 
     r.add("detectBarcodeFormat", [](Session&, const json& a) {
         const auto d = detectBarcodeFormat(argStringOr(a, 0, ""));

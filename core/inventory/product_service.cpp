@@ -1,10 +1,11 @@
 #include "inventory/product_service.h"
 
+#include <algorithm>
 #include <array>
 
+#include "data/text.h"
 #include "inventory/barcode.h"
 #include "inventory/product_search.h"
-#include "data/text.h"
 
 namespace sv::inventory {
 namespace {
@@ -49,8 +50,11 @@ std::int64_t nowMs(Session& session) {
 
 }  // namespace
 
-json getAllProducts(Session& session) {
-    return session.db().query("SELECT * FROM products ORDER BY name");
+json getAllProducts(Session& session, std::optional<std::int64_t> limit) {
+    if (!limit) return session.db().query("SELECT * FROM products ORDER BY name");
+    // The till's blank search wants the first few; SQLite keeps only those while it scans.
+    return session.db().query("SELECT * FROM products ORDER BY name LIMIT ?",
+                              json::array({std::max<std::int64_t>(*limit, 0)}));
 }
 
 json searchProducts(Session& session, const std::string& text) {
@@ -140,6 +144,14 @@ json getProductCategories(Session& session) {
 
 json getQuickAddProducts(Session& session) {
     return session.db().query("SELECT * FROM products WHERE is_quick_add = 1 ORDER BY name");
+}
+
+json getProductByBarcode(Session& session, const std::string& barcode) {
+    // The second condition lets SQLite use the partial unique index on barcode.
+    const json rows =
+        session.db().query("SELECT * FROM products WHERE barcode = ? AND barcode != '' LIMIT 1",
+                           json::array({barcode}));
+    return rows.empty() ? json(nullptr) : rows[0];
 }
 
 std::string generateUniqueBarcode(Session& session, const std::string& format) {

@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "api/session.h"
 
 namespace sv::inventory {
 
-json getAllProducts(Session& session);
+// Every product by name; with a limit, only the first ones.
+json getAllProducts(Session& session, std::optional<std::int64_t> limit = std::nullopt);
 // At most 50 rows whose name, barcode or short name contains the text (LIKE), by name.
 json searchProducts(Session& session, const std::string& text);
 // Inserts the product and, when it has no barcode, gives it its in-store code; the new id.
@@ -20,6 +22,9 @@ void deleteProduct(Session& session, std::int64_t id);
 json getLowStockProducts(Session& session);
 json getProductCategories(Session& session);
 json getQuickAddProducts(Session& session);
+// The product carrying exactly this code, or null. A scan's code can sit inside more than 50
+// other codes, beyond what a search returns.
+json getProductByBarcode(Session& session, const std::string& barcode);
 
 // A random code of the format that no product carries yet; up to 10 draws.
 std::string generateUniqueBarcode(Session& session, const std::string& format);

@@ -276,6 +276,10 @@ TEST_F(Catalogue, CategoriesAndQuickAddThroughTheRegistry) {
     ASSERT_EQ(quick.size(), 2u);
     EXPECT_EQ(quick[0]["name"], "A");
     EXPECT_EQ(call("getAllProducts", json::array())["result"].size(), 4u);
+    const json firstTwo = call("getAllProducts", json::array({2}))["result"];
+    ASSERT_EQ(firstTwo.size(), 2u);
+    EXPECT_EQ(firstTwo[0]["name"], "A");
+    EXPECT_EQ(firstTwo[1]["name"], "B");
 
     const json added = call("addProduct", json::array({formProduct("E")}));
     ASSERT_TRUE(added["ok"]) << added.dump();
@@ -285,6 +289,20 @@ TEST_F(Catalogue, CategoriesAndQuickAddThroughTheRegistry) {
     EXPECT_EQ(product(added["result"])["name"], "E2");
     EXPECT_TRUE(call("deleteProduct", json::array({added["result"]}))["ok"]);
     EXPECT_TRUE(product(added["result"]).is_null());
+}
+
+// A short code can sit inside more codes than a search returns; the exact look-up still finds it.
+TEST_F(Catalogue, ExactBarcodeLookupFindsACodeBeyondTheSearchLimit) {
+    for (int i = 0; i < 60; ++i)
+        inv::addProduct(session, formProduct("A" + std::to_string(100 + i),
+                                             {{"barcode", "123456" + std::to_string(100 + i)}}));
+    inv::addProduct(session, formProduct("Z last by name", {{"barcode", "123456"}}));
+    const json found = call("searchProducts", json::array({"123456"}))["result"];
+    ASSERT_EQ(found.size(), 50u);
+    for (const auto& row : found) EXPECT_NE(row["barcode"], "123456");
+    EXPECT_EQ(call("getProductByBarcode", json::array({"123456"}))["result"]["name"],
+              "Z last by name");
+    EXPECT_TRUE(call("getProductByBarcode", json::array({"1234567"}))["result"].is_null());
 }
 
 TEST_F(Catalogue, GeneratedCodeAlreadyOnAProductIsDrawnAgain) {

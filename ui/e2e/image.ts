@@ -1,6 +1,6 @@
 // Reads the database image the page saved to IndexedDB and queries it with the sqlite3 program.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -51,5 +51,40 @@ export async function waitForSavedSetting(page: Page, key: string, value: string
     if (queryImage(await savedImage(page), sql) === value) return;
     if (Date.now() > deadline) throw new Error(`the saved image never held ${key} = ${value}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/** Replaces the image the page keeps in IndexedDB; the page's next start opens it. */
+export async function storeImage(page: Page, image: Buffer): Promise<void> {
+  await page.evaluate(() => (globalThis as CloseHook).__storvaneBeforeClose?.());
+  await page.evaluate(async (base64) => {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    const db = await new Promise<IDBDatabase>((resolve, reject) => {
+      const open = indexedDB.open('Storvane_V2', 1);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+    await new Promise<void>((resolve, reject) => {
+      const tx = db.transaction('persistence', 'readwrite');
+      tx.objectStore('persistence').put(bytes, 'sqlite_binary');
+      tx.oncomplete = () => resolve();
+      tx.onerror = () => reject(tx.error);
+    });
+    db.close();
+  }, image.toString('base64'));
+}
+
+/** The image with a script applied by the sqlite3 program. */
+export function changedImage(image: Buffer, sql: string): Buffer {
+  const dir = mkdtempSync(join(tmpdir(), 'storvane-image-'));
+  try {
+    const file = join(dir, 'image.sqlite');
+    writeFileSync(file, image);
+    execFileSync('sqlite3', [file], { input: sql, encoding: 'utf8' });
+    return readFileSync(file);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 }

@@ -1,7 +1,13 @@
-// The recommendation call against a stubbed fetch: what is sent, what comes back, and that every
-// failure ends in null with one console line.
+// The recommendation call against a stubbed fetch and a fake host bridge: what is sent, what comes
+// back, and that every failure ends in null with one console line.
 import { describe, expect, it, vi } from 'vitest';
-import { fetchRecommendations, recommendedNames, RECOMMENDATION_TIMEOUT_MS } from '../src/sales/recommendations';
+import type { StorvaneHost } from '../src/frame/host';
+import {
+  fetchRecommendations,
+  RECOMMENDATION_COMMAND,
+  RECOMMENDATION_TIMEOUT_MS,
+  recommendedNames,
+} from '../src/sales/recommendations';
 
 const ENDPOINT = 'http://127.0.0.1:8000/recommend';
 
@@ -93,6 +99,66 @@ describe('fetchRecommendations', () => {
   ])('treats the JSON answer $body, which is not an object, as none', async ({ body, expected }) => {
     stubFetch(async () => Response.json(body));
     expect(await fetchRecommendations(99, [], ENDPOINT)).toBe(expected);
+  });
+});
+
+describe('fetchRecommendations inside the desktop host', () => {
+  interface Call {
+    command: string;
+    args: Record<string, unknown>;
+  }
+
+  // A bridge that records each call and answers with `reply`; fetch is never the way out.
+  function fakeHost(reply: () => Promise<unknown>) {
+    const calls: Call[] = [];
+    const host: StorvaneHost = {
+      invoke: async (command, args) => {
+        calls.push({ command, args });
+        return reply();
+      },
+    };
+    vi.stubGlobal('__STORVANE_HOST__', host);
+    const fetchMock = stubFetch(async () => Response.json({ recommendations: ['from fetch'] }));
+    return { calls, fetchMock };
+  }
+
+  const answer = { recommendations: ['Toor Dal 1kg', 'Ghee 500ml'] };
+
+  it.each([
+    { name: 'status 200 with recommendations', reply: { status: 200, body: JSON.stringify(answer) }, result: answer, error: null },
+    { name: 'status 204 with a JSON body', reply: { status: 204, body: '{}' }, result: {}, error: null },
+    { name: 'status 500', reply: { status: 500, body: 'boom' }, result: null, error: /^Error: AI Engine HTTP error! status: 500$/ },
+    { name: 'status 302', reply: { status: 302, body: '' }, result: null, error: /status: 302/ },
+    { name: 'a body that is not JSON', reply: { status: 200, body: '<html>ok</html>' }, result: null, error: /JSON/ },
+    { name: 'the bridge throwing', reply: new Error('No answer within 5000 ms'), result: null, error: /No answer within 5000 ms/ },
+    { name: 'a reply of the wrong shape', reply: { status: '200', body: '{}' }, result: null, error: /unexpected answer/ },
+    { name: 'no reply at all', reply: null, result: null, error: /unexpected answer/ },
+  ])('$name', async ({ reply, result, error }) => {
+    const { calls, fetchMock } = fakeHost(async () => (reply instanceof Error ? Promise.reject(reply) : reply));
+
+    expect(await fetchRecommendations(99, ['Basmati Rice 5kg', 'Sugar 1kg'], ` ${ENDPOINT} `)).toEqual(result);
+
+    expect(fetchMock).not.toHaveBeenCalled();
+    expect(calls).toHaveLength(1);
+    expect(calls[0].command).toBe(RECOMMENDATION_COMMAND);
+    expect(calls[0].args.url).toBe(ENDPOINT);
+    expect(JSON.parse(String(calls[0].args.body))).toEqual({ customer_id: 99, recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'] });
+    const lines = failureLines();
+    if (error === null) {
+      expect(lines).toEqual([]);
+    } else {
+      expect(lines).toHaveLength(1);
+      expect(String(lines[0][1])).toMatch(error);
+    }
+  });
+
+  it('refuses an address that is not a web address before asking the host', async () => {
+    const { calls } = fakeHost(async () => ({ status: 200, body: '{}' }));
+    for (const endpoint of ['file:///etc/passwd', 'ftp://127.0.0.1/x', 'not a url']) {
+      expect(await fetchRecommendations(99, [], endpoint)).toBeNull();
+    }
+    expect(calls).toEqual([]);
+    expect(failureLines()).toHaveLength(3);
   });
 });
 

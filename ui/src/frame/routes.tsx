@@ -3,6 +3,7 @@ import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { BillingScreen } from '../sales/billing/BillingScreen';
 import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SalesmenScreen } from '../staff/SalesmenScreen';
@@ -17,7 +18,7 @@ function NotBuilt({ name }: { name: string }) {
 // Screens take their place here as they are built.
 const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/dashboard', element: <NotBuilt name="dashboard" /> },
-  { path: '/billing', element: <NotBuilt name="billing" /> },
+  { path: '/billing', element: <BillingScreen /> },
   { path: '/inventory', element: <NotBuilt name="inventory" /> },
   { path: '/expenses', element: <NotBuilt name="expenses" /> },
   { path: '/salesmen', element: <SalesmenScreen /> },

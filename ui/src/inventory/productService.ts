@@ -68,7 +68,9 @@ export interface BarcodeDetection {
   value: string;
 }
 
-export const getAllProducts = () => callCore<Product[]>('getAllProducts');
+/** Every product by name; with a limit, only the first ones. */
+export const getAllProducts = (limit?: number) =>
+  limit === undefined ? callCore<Product[]>('getAllProducts') : callCore<Product[]>('getAllProducts', limit);
 export const searchProducts = (text: string) => callCore<Product[]>('searchProducts', text);
 export const addProduct = (product: NewProduct) => callCore<number>('addProduct', product);
 export const updateProduct = (id: number, changes: ProductChanges) => callCore<null>('updateProduct', id, changes);
@@ -76,6 +78,7 @@ export const deleteProduct = (id: number) => callCore<null>('deleteProduct', id)
 export const getLowStockProducts = () => callCore<Product[]>('getLowStockProducts');
 export const getProductCategories = () => callCore<string[]>('getProductCategories');
 export const getQuickAddProducts = () => callCore<Product[]>('getQuickAddProducts');
+export const getProductByBarcode = (barcode: string) => callCore<Product | null>('getProductByBarcode', barcode);
 
 export const detectBarcodeFormat = (text: string) => callCore<BarcodeDetection>('detectBarcodeFormat', text);
 export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>

@@ -1,6 +1,7 @@
 // Product suggestions from the shop's own recommendation endpoint (the `ai_endpoint` setting). It
 // runs beside the till and must never hold it up: every failure ends in null and one console line.
 import { settingsStore } from '../data/settingsStore';
+import { invokeHost, isHostPresent } from '../frame/host';
 
 /** The endpoint's decoded answer; only `recommendations` (product names) is relied on. */
 export interface RecommendationAnswer {
@@ -17,6 +18,41 @@ export function recommendationEndpoint(): string {
   return settingsStore.get('ai_endpoint') ?? '';
 }
 
+// The host command that makes the request for the desktop window, whose page policy cannot
+// name an address typed into the settings.
+export const RECOMMENDATION_COMMAND = 'post_recommendation_request';
+
+interface EndpointReply {
+  status: number;
+  text: string;
+}
+
+async function postThroughBrowser(url: URL, body: string, timeoutMs: number): Promise<EndpointReply> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(new Error(`AI Engine timed out after ${timeoutMs} ms`)), timeoutMs);
+  try {
+    const response = await fetch(url, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body,
+      credentials: 'omit',
+      signal: abort.signal,
+    });
+    return { status: response.status, text: await response.text() };
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// The host keeps its own time limit (the same five seconds) and size limit.
+async function postThroughHost(url: URL, body: string): Promise<EndpointReply> {
+  const reply = await invokeHost(RECOMMENDATION_COMMAND, { url: url.href, body });
+  if (typeof reply !== 'object' || reply === null) throw new Error('AI Engine: unexpected answer from the host');
+  const { status, body: text } = reply as { status?: unknown; body?: unknown };
+  if (typeof status !== 'number' || typeof text !== 'string') throw new Error('AI Engine: unexpected answer from the host');
+  return { status, text };
+}
+
 export async function fetchRecommendations(
   customerId: number,
   productNames: readonly string[],
@@ -26,27 +62,18 @@ export async function fetchRecommendations(
   const address = endpoint.trim();
   if (address === '') return null;
 
-  const abort = new AbortController();
-  const timer = setTimeout(() => abort.abort(new Error(`AI Engine timed out after ${timeoutMs} ms`)), timeoutMs);
   try {
     const url = new URL(address);
     // The address comes from a text setting: only plain web requests leave the till.
     if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error(`Unsupported endpoint address: ${address}`);
-    const response = await fetch(url, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ customer_id: customerId, recent_purchases: productNames }),
-      credentials: 'omit',
-      signal: abort.signal,
-    });
-    if (!response.ok) throw new Error(`AI Engine HTTP error! status: ${response.status}`);
-    const answer: unknown = await response.json();
+    const body = JSON.stringify({ customer_id: customerId, recent_purchases: productNames });
+    const reply = isHostPresent() ? await postThroughHost(url, body) : await postThroughBrowser(url, body, timeoutMs);
+    if (reply.status < 200 || reply.status > 299) throw new Error(`AI Engine HTTP error! status: ${reply.status}`);
+    const answer: unknown = JSON.parse(reply.text);
     return typeof answer === 'object' && answer !== null && !Array.isArray(answer) ? (answer as RecommendationAnswer) : null;
   } catch (err) {
     console.error('AI Engine Connection Failed:', err);
     return null;
-  } finally {
-    clearTimeout(timer);
   }
 }
 
