@@ -119,8 +119,22 @@ void registerFileCommands(CommandRouter& router, const AppDirs& dirs) {
     router.addSync("fs_read_file", [dirs](const json& args) -> json {
         return base64Encode(readWholeFile(target(dirs, args).path));
     });
+    // Whole, or with "lines": true as its lines (a final newline ends the last one; CR LF too).
     router.addSync("fs_read_text_file", [dirs](const json& args) -> json {
-        return readWholeFile(target(dirs, args).path);
+        std::string text = readWholeFile(target(dirs, args).path);
+        const auto byLines = args.find("lines");
+        if (byLines == args.end() || !byLines->is_boolean() || !byLines->get<bool>()) return text;
+        json lines = json::array();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::size_t stop = end;
+            if (stop > start && text[stop - 1] == '\r') --stop;
+            lines.push_back(text.substr(start, stop - start));
+            start = end + 1;
+        }
+        return lines;
     });
     router.addSync("fs_exists", [dirs](const json& args) -> json {
         std::error_code ec;

@@ -138,6 +138,11 @@ TEST_F(FileService, ReadingCommandsStayInsideEveryBase) {
     auto text = call(router, "fs_read_text_file", {{"base", "data"}, {"path", "notes.txt"}});
     ASSERT_TRUE(text.ok) << text.error;
     EXPECT_EQ(text.value, "नमस्ते");
+    writeText(dirs.data / "list.txt", "one\r\ntwo\n\nfour\n");
+    auto lines = call(router, "fs_read_text_file",
+                      {{"base", "data"}, {"path", "list.txt"}, {"lines", true}});
+    ASSERT_TRUE(lines.ok) << lines.error;
+    EXPECT_EQ(lines.value, json::parse(R"(["one","two","","four"])"));
 
     auto listing = call(router, "fs_read_dir", {{"base", "cache"}, {"path", "sub"}});
     ASSERT_TRUE(listing.ok) << listing.error;

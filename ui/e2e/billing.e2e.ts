@@ -2,6 +2,8 @@
 // registered and one with points, a coupon, cash with change, Ctrl+S; then the saved image read
 // with sqlite3. And shelf labels from the bulk screen, rendered and read back with zbarimg.
 import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { serveE2eWeb } from './appServer';
@@ -46,21 +48,48 @@ INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('SAVE50'
 INSERT INTO salesmen (name, phone, default_commission_pct) VALUES ('Arjun', '9988776655', 3);
 `;
 
-/** First start, the shop's records written into the saved image, and a fresh start on it. */
-async function openShop(): Promise<void> {
-  await firstStart(page, server.url);
-  await storeImage(page, changedImage(await savedImage(page), SHOP));
+/** First start, the shop's records (and any more) written into the saved image, and a fresh start on it. */
+async function openShop(url = server.url, more = ''): Promise<void> {
+  await firstStart(page, url);
+  await storeImage(page, changedImage(await savedImage(page), SHOP + more));
   await page.reload();
+}
+
+/** A recommendation endpoint on loopback that records what it is asked and suggests one product. */
+async function startRecommender() {
+  const asked: unknown[] = [];
+  const endpoint = createServer((req, res) => {
+    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': 'Content-Type' };
+    if (req.method === 'OPTIONS') return void res.writeHead(204, cors).end();
+    let body = '';
+    req.on('data', (chunk: Buffer) => (body += chunk.toString()));
+    req.on('end', () => {
+      asked.push(JSON.parse(body));
+      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' }).end(JSON.stringify({ recommendations: ['Desi Ghee 1L'], score: 0.9 }));
+    });
+  });
+  await new Promise<void>((resolve) => endpoint.listen(0, '127.0.0.1', () => resolve()));
+  const origin = `http://127.0.0.1:${(endpoint.address() as AddressInfo).port}`;
+  return { origin, asked, close: () => new Promise<void>((resolve) => endpoint.close(() => resolve())) };
 }
 
 const toast = (text: string) => page.locator('.toast', { hasText: text });
 const cartLines = () => page.locator('.till-line');
 const stored = async (sql: string) => queryImage(await savedImage(page), sql);
 
-/** A scanner: the whole code as one fast burst of keys, then Enter. */
+/**
+ * A scanner: the whole code as one fast burst of keys, then Enter. The key events are all sent
+ * before any answer is awaited, so a busy test machine cannot open gaps a real scanner never makes.
+ */
 async function scan(code: string): Promise<void> {
-  await page.keyboard.type(code);
-  await page.keyboard.press('Enter');
+  const cdp = await page.context().newCDPSession(page);
+  const key = (type: 'keyDown' | 'keyUp', key: string, extra: Record<string, unknown> = {}) =>
+    cdp.send('Input.dispatchKeyEvent', { type, key, ...extra });
+  const sent: Array<Promise<unknown>> = [];
+  for (const c of code) sent.push(key('keyDown', c, { text: c, code: /\d/.test(c) ? `Digit${c}` : `Key${c.toUpperCase()}` }), key('keyUp', c));
+  sent.push(key('keyDown', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }), key('keyUp', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13 }));
+  await Promise.all(sent);
+  await cdp.detach();
 }
 
 describe('the till', () => {
@@ -234,6 +263,31 @@ describe('the till', () => {
     await toast('⚠️ Sold Out Soap is completely out of stock!').waitFor();
     expect(await page.locator('.till-line').count()).toBe(1);
     await page.getByLabel('Commission Rate (%)').waitFor();
+  });
+});
+
+describe('suggestions', () => {
+  it('asks the endpoint once the cart has been still for 400 ms, and a chip fills the search box', async () => {
+    const recommender = await startRecommender();
+    const app = await serveE2eWeb([recommender.origin]);
+    try {
+      const settings = `INSERT OR REPLACE INTO settings (key, value) VALUES ('ai_enabled', 'true'), ('ai_endpoint', '${recommender.origin}/recommend');`;
+      await openShop(app.url, settings);
+      await signInAs(page, PINS.cashier);
+      await waitForPath(page, '/billing');
+      // Two scans in quick succession make one request naming both products, with the fixed id.
+      await scan('8901234567890');
+      await scan('8901262150019');
+      await page.getByRole('button', { name: '+ Desi Ghee 1L' }).click();
+      expect(recommender.asked).toEqual([{ customer_id: 99, recent_purchases: ['Classic White T-Shirt', 'Amul Butter 500g'] }]);
+      const search = page.getByRole('textbox', { name: 'Search products' });
+      expect(await search.inputValue()).toBe('Desi Ghee 1L');
+      expect(await search.evaluate((el) => el === document.activeElement)).toBe(true);
+      expect(errorsIn(session.consoleLines)).toEqual([]);
+    } finally {
+      await app.close();
+      await recommender.close();
+    }
   });
 });
 

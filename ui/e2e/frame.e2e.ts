@@ -212,6 +212,9 @@ describe('routes and the access rule', () => {
     await page.keyboard.press('Control+b');
     await waitForPath(page, '/billing');
     await page.keyboard.press('Control+s');
+    // The billing screen answers it (its cart is empty) and the address stays.
+    await page.locator('.toast', { hasText: 'Cart is empty' }).waitFor();
+    expect(await hashPath(page)).toBe('/billing');
     await page.keyboard.press('Control+g');
     await waitForPath(page, '/gst');
     expect(

@@ -50,6 +50,8 @@ test('an image round trip keeps every row', async () => {
   assert.deepEqual(other.openImage(image, pins), { ok: true, save: true });
   assert.deepEqual(other.call('listUsers').result, core.call('listUsers').result);
   assert.deepEqual(other.call('getSettings').result, core.call('getSettings').result);
+  assert.deepEqual(other.call('getAllProducts').result, core.call('getAllProducts').result);
+  assert.equal(other.call('getAllProducts').result.length, 2);
   assert.equal(other.call('listUsers').result.length, 28);
 });
 

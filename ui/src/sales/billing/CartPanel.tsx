@@ -72,6 +72,7 @@ function CartRow({ line }: { line: CartLine }) {
         <NumberCell
           value={line.quantity}
           label={`Quantity of ${line.product_name}`}
+          className="till-number till-qty"
           min={1}
           max={line.stock_quantity}
           step={1}
