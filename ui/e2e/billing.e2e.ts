@@ -78,13 +78,16 @@ const cartLines = () => page.locator('.till-line');
 const stored = async (sql: string) => queryImage(await savedImage(page), sql);
 
 /**
- * A scanner: the whole code as one fast burst of keys, then Enter. The key events are all sent
- * before any answer is awaited, so a busy test machine cannot open gaps a real scanner never makes.
+ * A scanner: the whole code as one burst of keys 5 ms apart, then Enter. Every key is sent before
+ * any answer is awaited and carries the time it was pressed, so a busy test machine handing them
+ * over late cannot split the burst.
  */
 async function scan(code: string): Promise<void> {
   const cdp = await page.context().newCDPSession(page);
+  const start = Date.now() / 1000;
+  let n = 0;
   const key = (type: 'keyDown' | 'keyUp', key: string, extra: Record<string, unknown> = {}) =>
-    cdp.send('Input.dispatchKeyEvent', { type, key, ...extra });
+    cdp.send('Input.dispatchKeyEvent', { type, key, timestamp: start + 0.005 * n++, ...extra });
   const sent: Array<Promise<unknown>> = [];
   for (const c of code) sent.push(key('keyDown', c, { text: c, code: /\d/.test(c) ? `Digit${c}` : `Key${c.toUpperCase()}` }), key('keyUp', c));
   sent.push(key('keyDown', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }), key('keyUp', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13 }));

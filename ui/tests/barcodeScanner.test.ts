@@ -57,6 +57,22 @@ describe('recognising a burst (minLength 6, threshold 50 ms)', () => {
     expect(scans).toEqual(expected);
   });
 
+  it('times keys by when they were pressed, so a busy page between two keys does not split a burst', () => {
+    const scans = watch({ minLength: 6 });
+    const pressedAt = performance.now();
+    [...'123456'].forEach((key, i) => {
+      // Each key reaches the listener 80 ms after the one before, though pressed 10 ms apart.
+      if (i > 0) vi.advanceTimersByTime(80);
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'timeStamp', { value: pressedAt + i * 10 });
+      document.body.dispatchEvent(event);
+    });
+    const enter = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+    Object.defineProperty(enter, 'timeStamp', { value: pressedAt + 60 });
+    document.body.dispatchEvent(enter);
+    expect(scans).toEqual(['123456']);
+  });
+
   it('ends a burst after three thresholds of silence, not before', () => {
     const scans = watch({ minLength: 6 });
     type('1234567', 10);

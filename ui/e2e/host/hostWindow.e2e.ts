@@ -1,23 +1,25 @@
 // The real desktop window under Xvfb, driven by WebKitWebDriver through the host's automation
 // mode: the owner signs in, sees the dashboard, and logs out through the host's own Yes/No dialog
-// (answered on the X display, as a person would). Skipped when the executable is missing or older
-// than the interface build it should embed. STORVANE_HOST_EXE names another build of the host.
+// (answered on the X display, as a person would); a receipt goes through the print command; a
+// cashier's sale is on disk the moment its toast shows. Skipped when the executable is missing or
+// older than the interface build it should embed. STORVANE_HOST_EXE names another build of the host.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { receiptHtml } from '../../src/sales/printReceipt';
+import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession } from './webdriver';
 
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
 const WEB_INDEX = fileURLToPath(new URL('../../../build/web/index.html', import.meta.url));
+const PINS = { owner: '1111', admin: '2222', cashier: '3333' } as const;
 
 function skipReason(): string | null {
   if (!existsSync(EXE)) return `${EXE} is missing`;
   if (statSync(EXE).mtimeMs < statSync(WEB_INDEX).mtimeMs) return `${EXE} is older than build/web`;
-  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool']) {
+  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'sqlite3']) {
     try {
       execFileSync('which', [tool], { stdio: 'ignore' });
     } catch {
@@ -30,55 +32,88 @@ function skipReason(): string | null {
 const reason = skipReason();
 if (reason) console.warn(`[host e2e] skipped: ${reason}`);
 
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address() as { port: number };
-      s.close(() => resolve(port));
-    });
-    s.on('error', reject);
-  });
+const quoted = (text: string) => `'${text.replace(/'/g, `'\\''`)}'`;
+
+/**
+ * One journey's own user: its home, configuration (the database, install.json), web storage and
+ * print folder, so no journey sees what another left. The driver starts `launcher`, which sets
+ * them and becomes the host.
+ */
+interface Home {
+  dir: string;
+  launcher: string;
+  database: string;
+  printed: string;
+  printedPath: string;
+  run: string;
+  pidFile: string;
 }
 
-/** Starts Xvfb on a free display and answers its name (":N"). */
-function startXvfb(): Promise<{ display: string; process: ChildProcess }> {
-  return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    let text = '';
-    xvfb.stdio[3]?.on('data', (chunk: Buffer) => {
-      text += chunk.toString();
-      if (text.includes('\n')) resolve({ display: `:${text.trim()}`, process: xvfb });
-    });
-    xvfb.on('error', reject);
-    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
-  });
+function makeHome(parent: string, name: string): Home {
+  const dir = join(parent, name);
+  const run = join(dir, 'run');
+  mkdirSync(join(dir, 'bin'), { recursive: true });
+  mkdirSync(run, { mode: 0o700 });
+  const home: Home = {
+    dir,
+    launcher: join(dir, 'storvane'),
+    database: join(dir, 'config', 'com.storvane.pos', 'storvane.sqlite'),
+    printed: join(dir, 'printed.html'),
+    printedPath: join(dir, 'printed-path'),
+    run,
+    pidFile: join(dir, 'host.pid'),
+  };
+  // The desktop opener, replaced by one that keeps a copy of the print file it was given.
+  writeFileSync(
+    join(dir, 'bin', 'xdg-open'),
+    `#!/bin/sh\ncp "$1" ${quoted(home.printed)}\nprintf '%s' "$1" > ${quoted(home.printedPath)}\n`,
+  );
+  chmodSync(join(dir, 'bin', 'xdg-open'), 0o755);
+  writeFileSync(
+    home.launcher,
+    [
+      '#!/bin/sh',
+      `export HOME=${quoted(dir)}`,
+      `export XDG_CONFIG_HOME=${quoted(join(dir, 'config'))}`,
+      `export XDG_DATA_HOME=${quoted(join(dir, 'data'))}`,
+      `export XDG_CACHE_HOME=${quoted(join(dir, 'cache'))}`,
+      `export XDG_RUNTIME_DIR=${quoted(run)}`,
+      `export PATH=${quoted(join(dir, 'bin'))}:"$PATH"`,
+      `echo $$ > ${quoted(home.pidFile)}`,
+      `exec ${quoted(EXE)} "$@"`,
+      '',
+    ].join('\n'),
+  );
+  chmodSync(home.launcher, 0o755);
+  return home;
 }
 
-async function wd(base: string, method: string, path: string, body?: unknown): Promise<{ status: number; value: unknown }> {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(60_000),
-  });
-  const json = (await response.json()) as { value: unknown };
-  return { status: response.status, value: json.value };
-}
-
-const ELEMENT = 'element-6066-11e4-a52f-4d617ab4e6e2';
-
-async function until<T>(what: string, probe: () => Promise<T | null>, timeoutMs = 30_000): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe().catch(() => null);
-    if (value !== null) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 200));
+/** True while the process runs; a zombie waiting for the driver to reap it has ended. */
+function running(pid: number): boolean {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
   }
 }
+
+const sqlite = (file: string, sql: string) => execFileSync('sqlite3', ['-readonly', file, sql], { encoding: 'utf8' }).trim();
+
+// The shop on top of the first start's two demo products: a valid EAN-13 code, one that fails the
+// check digit (read as Code 128), a sold-out product, a customer with 500 points and the ledger row
+// that explains them, a flat coupon.
+const SHOP = `
+INSERT INTO products (barcode, barcode_format, name, category, purchase_price, mrp, selling_price,
+  stock_quantity, reorder_point, gst_rate, is_quick_add)
+VALUES ('8901262150019', 'EAN-13', 'Amul Butter 500g', 'Dairy', 240, 285, 275, 20, 5, 12, 1),
+       ('8903000000019', 'EAN-13', 'Desi Ghee 1L', 'Dairy', 500, 650, 620, 8, 10, 12, 1),
+       ('ZZ-0001', 'CODE128', 'Sold Out Soap', 'Personal', 20, 35, 30, 0, 5, 18, 1);
+INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('Ravi Kumar', '9876543210', 'Silver', 500);
+INSERT INTO reward_transactions (customer_id, type, points, note)
+  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), 'EARN', 500, 'Opening balance');
+INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('SAVE50', 'FLAT', 50, 5, 1);
+`;
 
 describe.skipIf(reason !== null)('the desktop window', () => {
   let root: string;
@@ -91,6 +126,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     root = mkdtempSync(join(tmpdir(), 'sv-host-e2e-'));
     ({ display, process: xvfb } = await startXvfb());
     const port = await freePort();
+    // The driver's own user; each journey's host gets its own through its launcher.
     const env: NodeJS.ProcessEnv = {
       ...process.env,
       DISPLAY: display,
@@ -99,15 +135,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       XDG_DATA_HOME: join(root, 'data'),
       XDG_CACHE_HOME: join(root, 'cache'),
       XDG_RUNTIME_DIR: join(root, 'run'),
-      STORVANE_INITIAL_PINS: '1111,2222,3333',
+      STORVANE_INITIAL_PINS: `${PINS.owner},${PINS.admin},${PINS.cashier}`,
       STORVANE_AUTOMATION: '1',
     };
     mkdirSync(join(root, 'run'), { recursive: true, mode: 0o700 });
-    // The desktop opener, replaced by one that keeps a copy of the print file it was given.
-    mkdirSync(join(root, 'bin'));
-    writeFileSync(join(root, 'bin', 'xdg-open'), `#!/bin/sh\ncp "$1" "${root}/printed.html"\nprintf '%s' "$1" > "${root}/printed-path"\n`);
-    chmodSync(join(root, 'bin', 'xdg-open'), 0o755);
-    env.PATH = `${join(root, 'bin')}:${process.env.PATH ?? ''}`;
     // The host's console (the interface's log) goes to the driver's output; kept for a failure.
     const log = openSync(join(root, 'host.log'), 'w');
     driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
@@ -134,53 +165,37 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     }
   });
 
-  it('signs in as the owner, shows the dashboard, logs out through the host dialog', async () => {
-    const created = await wd(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: EXE, args: [] } } },
+  const hostLog = () => readFileSync(join(root, 'host.log'), 'utf8').slice(-1500);
+
+  /** Waits for the sign-in screen; a failure tells what the page and the host said instead. */
+  async function signInScreen(w: WindowSession): Promise<void> {
+    await until('the sign-in screen', () => w.text("//*[text()='Secure Authentication Portal']"), 60_000).catch(async (err) => {
+      const page = await w
+        .run('return document.body.innerText.slice(0, 300) + " | host: " + !!window.__STORVANE_HOST__')
+        .catch((e: unknown) => String(e));
+      throw new Error(`${(err as Error).message}; page: ${String(page)}; log: ${hostLog()}`);
     });
-    expect(created.status).toBe(200);
-    const id = (created.value as { sessionId: string }).sessionId;
-    const s = `/session/${id}`;
-    const find = async (xpath: string): Promise<string | null> => {
-      const r = await wd(base, 'POST', `${s}/element`, { using: 'xpath', value: xpath });
-      if (r.status !== 200 || typeof r.value !== 'object' || r.value === null) return null;
-      const ref = r.value as Record<string, string>;
-      return ref[ELEMENT] ?? Object.values(ref)[0] ?? null;
-    };
-    const text = async (xpath: string): Promise<string | null> => {
-      const r = await wd(base, 'POST', `${s}/execute/sync`, {
-        script:
-          'const n = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;' +
-          'return n ? n.textContent : null;',
-        args: [xpath],
-      });
-      return typeof r.value === 'string' ? r.value : null;
-    };
-    const click = async (xpath: string) => {
-      const el = await until(xpath, () => find(xpath));
-      const r = await wd(base, 'POST', `${s}/element/${el}/click`, {});
-      expect(r.status).toBe(200);
-    };
+  }
+
+  async function signIn(w: WindowSession, pin: string): Promise<void> {
+    for (const d of pin) await w.click(`//button[text()='${d}']`);
+    await w.click("//button[text()='SIGN IN']");
+  }
+
+  const topBarTitle = (w: WindowSession, want: string) =>
+    until(`the title ${want}`, async () => ((await w.text("//header[contains(@class,'topbar')]//h1")) === want ? want : null));
+
+  it('signs in as the owner, shows the dashboard, logs out through the host dialog', async () => {
+    const home = makeHome(root, 'owner');
+    const w = await openWindow(base, home.launcher);
     try {
-      await until('the sign-in screen', () => text("//*[text()='Secure Authentication Portal']"), 60_000).catch(async (err) => {
-        const page = await wd(base, 'POST', `${s}/execute/sync`, {
-          script: 'return document.body.innerText.slice(0, 300) + " | host: " + !!window.__STORVANE_HOST__',
-          args: [],
-        });
-        const hostLog = readFileSync(join(root, 'host.log'), 'utf8').slice(-1500);
-        throw new Error(`${(err as Error).message}; page: ${String(page.value)}; log: ${hostLog}`);
-      });
-      for (const d of '1111') await click(`//button[text()='${d}']`);
-      await click("//button[text()='SIGN IN']");
-      const title = await until('the dashboard', async () => {
-        const t = await text("//header[contains(@class,'topbar')]//h1");
-        return t === 'Dashboard' ? t : null;
-      });
-      expect(title).toBe('Dashboard');
-      expect((await wd(base, 'POST', `${s}/execute/sync`, { script: 'return location.hash', args: [] })).value).toBe('#/dashboard');
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      expect(await topBarTitle(w, 'Dashboard')).toBe('Dashboard');
+      expect(await w.run('return location.hash')).toBe('#/dashboard');
 
       // The click starts the host's modal dialog; the driver's click answers before it is closed.
-      await click("//button[contains(@class,'user-button')]");
+      await w.click("//button[contains(@class,'user-button')]");
       const dialog = await until('the host dialog', async () => {
         try {
           return execFileSync('xdotool', ['search', '--name', '^Log Out$'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim().split('\n')[0] || null;
@@ -190,23 +205,17 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       });
       execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env: { ...process.env, DISPLAY: display } });
       execFileSync('xdotool', ['key', 'Return'], { env: { ...process.env, DISPLAY: display } });
-      await until('the sign-in screen after logging out', () => text("//*[text()='Secure Authentication Portal']"));
+      await until('the sign-in screen after logging out', () => w.text("//*[text()='Secure Authentication Portal']"));
     } finally {
-      await wd(base, 'DELETE', s).catch(() => undefined);
+      await w.close();
     }
   }, 180_000);
 
   it('a receipt sent through the print command reaches the opener neutralised, from the private print folder', async () => {
-    const created = await wd(base, 'POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: EXE, args: [] } } },
-    });
-    expect(created.status).toBe(200);
-    const s = `/session/${(created.value as { sessionId: string }).sessionId}`;
+    const home = makeHome(root, 'print');
+    const w = await openWindow(base, home.launcher);
     try {
-      await until('the page', async () => {
-        const r = await wd(base, 'POST', `${s}/execute/sync`, { script: 'return !!window.__STORVANE_HOST__', args: [] });
-        return r.value === true ? true : null;
-      }, 60_000);
+      await until('the page', async () => ((await w.run('return !!window.__STORVANE_HOST__')) === true ? true : null), 60_000);
       const html = receiptHtml(
         {
           bill_number: 'BILL-00007',
@@ -217,14 +226,13 @@ describe.skipIf(reason !== null)('the desktop window', () => {
         { name: 'Corner & Co', address: '12 <MG> Road', phone: '080' },
         new Date(2026, 11, 16, 10, 30),
       );
-      const answer = await wd(base, 'POST', `${s}/execute/async`, {
-        script:
-          'const done = arguments[arguments.length - 1];' +
+      const answer = await w.runAsync(
+        'const done = arguments[arguments.length - 1];' +
           "window.__STORVANE_HOST__.invoke('open_print_html', { html: arguments[0] }).then(() => done('ok'), (e) => done(String(e)));",
-        args: [html],
-      });
-      expect(answer.value).toBe('ok');
-      const printed = await until('the opener', async () => (existsSync(join(root, 'printed.html')) ? readFileSync(join(root, 'printed.html'), 'utf8') : null));
+        html,
+      );
+      expect(answer).toBe('ok');
+      const printed = await until('the opener', async () => (existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null));
       // Every value arrives as text: no script, tag or markup from the bill survives.
       expect(printed).toContain('&lt;script&gt;alert(1)&lt;/script&gt;Tea');
       expect(printed).toContain('Asha &lt;b&gt;');
@@ -236,10 +244,159 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(printed.match(/<script>/g)?.length).toBe(1);
       expect(printed).toContain('window.print()');
       // The print file lived in the private per-user folder, not in shared /tmp.
-      const path = readFileSync(join(root, 'printed-path'), 'utf8');
-      expect(path.startsWith(join(root, 'run'))).toBe(true);
+      const path = readFileSync(home.printedPath, 'utf8');
+      expect(path.startsWith(home.run + '/')).toBe(true);
     } finally {
-      await wd(base, 'DELETE', s).catch(() => undefined);
+      await w.close();
     }
   }, 180_000);
+
+  it("a cashier's sale in the desktop window is in storvane.sqlite once the success toast shows", async () => {
+    const home = makeHome(root, 'till');
+
+    // First start: the host makes the database with the installed PINs and writes it to disk.
+    const first = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(first);
+      await until('the database file with its tables', async () =>
+        existsSync(home.database) && sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1' ? true : null,
+      );
+    } finally {
+      await first.close();
+    }
+    // The shop goes into the file only once nothing can write it any more.
+    const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
+    await until('the first host to end', async () => (running(firstPid) ? null : true));
+    execFileSync('sqlite3', ['-bail', home.database], { input: SHOP });
+    expect(sqlite(home.database, "SELECT count(*) FROM products WHERE barcode IN ('8901262150019', '8903000000019')")).toBe('2');
+    expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.cashier);
+      expect(await topBarTitle(w, 'Billing')).toBe('Billing');
+      expect(await w.run('return location.hash')).toBe('#/billing');
+      // The seeded file is what the host opened: the shop's products are on the quick-add panel.
+      await until('the seeded products', () => w.find("//section[@aria-label='Quick Add']//button[contains(., 'Amul Butter')]"));
+      await until('the focused search box', async () =>
+        (await w.run("return document.activeElement && document.activeElement.getAttribute('aria-label')")) === 'Search products' ? true : null,
+      );
+
+      // Every toast of the sale, in order: a scan read wrongly would add one ("Product not found").
+      await w.run(
+        'window.__svToasts = [];' +
+          "new MutationObserver(() => { for (const t of document.querySelectorAll('.toast')) {" +
+          '  if (!t.__svSeen) { t.__svSeen = true; window.__svToasts.push(t.textContent); } } })' +
+          '.observe(document.body, { childList: true, subtree: true });',
+      );
+      const toastsSoFar = async () => (await w.run('return window.__svToasts')) as string[];
+
+      // Scans, each as one burst outside any field, so only the scanner can take them: the driver
+      // hands keys to a focused search box only as fast as the page redraws its results, which on
+      // a busy machine stretches a burst past the scanner's gap. The same product again is one
+      // more of it.
+      const line = (name: string) => `//*[contains(@class,'till-line') and @data-product='${name}']`;
+      const quantity = (name: string) => w.run('return document.querySelector(arguments[0]).value', `input[aria-label="Quantity of ${name}"]`);
+      const scanOutsideFields = async (code: string) => {
+        await w.click("//section[@aria-label='Current Transaction']//h3");
+        await w.scan(code);
+      };
+      await scanOutsideFields('8901262150019');
+      await until('the butter in the cart', () => w.find(line('Amul Butter 500g')));
+      await scanOutsideFields('8903000000019');
+      await until('the ghee in the cart', () => w.find(line('Desi Ghee 1L')));
+      await scanOutsideFields('8901262150019');
+      await until('two butters', async () => ((await quantity('Amul Butter 500g')) === '2' ? true : null));
+      expect(await w.run("return document.querySelectorAll('.till-line').length")).toBe(2);
+      expect(await quantity('Desi Ghee 1L')).toBe('1');
+      expect(await w.run("return document.querySelector('input[aria-label=\"Search products\"]').value")).toBe('');
+      expect(await toastsSoFar()).toEqual([]);
+
+      // The customer with points, typed as a person types.
+      await w.click("//input[@aria-label='Search customer by name or phone']");
+      await w.type('Ravi');
+      await w.click("//ul[@aria-label='Customer results']/li[.//*[text()='Ravi Kumar']]");
+      await until('the customer panel', async () =>
+        (await w.text("//div[contains(@class,'till-customer-panel') and @data-customer='Ravi Kumar']"))?.includes('Points: 500') ? true : null,
+      );
+
+      // The coupon, typed in lower case, taken in capitals, applied with Enter; then the points.
+      await w.click("//input[@aria-label='Enter coupon code']");
+      await w.type('save50');
+      await until('the coupon in capitals', async () =>
+        (await w.run("return document.querySelector('input[aria-label=\"Enter coupon code\"]').value")) === 'SAVE50' ? true : null,
+      );
+      await w.type(ENTER);
+      await until('the applied coupon', () => w.find("//div[contains(@class,'till-applied') and @data-coupon='SAVE50']"));
+      await w.click("//section[@aria-label='Points Redemption']//button[normalize-space()='Redeem Points']");
+      await until('the redemption toast', () => w.find("//div[contains(@class,'toast') and contains(., 'Redeemed 500 points!')]"));
+
+      // 2 × 275 + 620 = 1170 net, GST 12 % = 140.40, less 50 (coupon) and 125 (500 points at
+      // 0.25): 1135.40 payable, so 1135 points earned at one point a rupee; 1200 tendered, 64.60 back.
+      await until('the payable', async () => ((await w.text("//*[@data-testid='payable']")) === '₹1,135' ? true : null));
+      await w.click("//label[span[text()='Cash Tendered']]/input");
+      await w.type('1200');
+      await until('the change', () => w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹65']"));
+      expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
+
+      await w.chord('s');
+      // Watches the page for the toast, so the file is read the moment it shows.
+      const seen = (await w.runAsync(
+        'const want = arguments[0]; const done = arguments[arguments.length - 1];' +
+          "const toasts = () => Array.from(document.querySelectorAll('.toast'), (t) => ({ text: t.textContent, error: t.classList.contains('toast-error') }));" +
+          'let timer = 0;' +
+          'const observer = new MutationObserver(() => check());' +
+          'const check = () => { const all = toasts(); if (!all.some((t) => t.text.includes(want))) return false;' +
+          '  observer.disconnect(); clearTimeout(timer); done({ found: true, toasts: all }); return true; };' +
+          'if (!check()) { observer.observe(document.body, { childList: true, subtree: true, characterData: true });' +
+          '  timer = setTimeout(() => { observer.disconnect(); done({ found: false, toasts: toasts() }); }, 20000); }',
+        'You earned 1135 points',
+      )) as { found: boolean; toasts: Array<{ text: string; error: boolean }> };
+      const atToast = {
+        bill: sqlite(
+          home.database,
+          'SELECT bill_number, gross_amount, round(total_discount, 2), round(gst_amount, 2), round(net_amount, 2), payment_mode, ' +
+            'cash_received, round(change_amount, 2), customer_name, coupon_code, coupon_discount, points_redeemed, points_discount, ' +
+            'points_earned, status FROM bills',
+        ),
+        items: sqlite(
+          home.database,
+          'SELECT product_name, quantity, mrp, selling_price, discount, gst_rate, round(gst_amount, 2), total FROM bill_items ORDER BY id',
+        ),
+        stock: sqlite(home.database, "SELECT name, stock_quantity FROM products WHERE barcode IN ('8901262150019', '8903000000019') ORDER BY name"),
+        ledger: sqlite(
+          home.database,
+          "SELECT type, points, bill_id FROM reward_transactions WHERE customer_id = (SELECT id FROM customers WHERE phone = '9876543210') ORDER BY points",
+        ),
+        balance: sqlite(home.database, "SELECT loyalty_points FROM customers WHERE phone = '9876543210'"),
+        coupon: sqlite(home.database, "SELECT used_count FROM coupons WHERE code = 'SAVE50'"),
+      };
+      expect(seen.found, `toasts: ${JSON.stringify(seen.toasts)}; log: ${hostLog()}`).toBe(true);
+      expect(seen.toasts.filter((t) => t.error)).toEqual([]);
+      expect(await toastsSoFar()).toEqual(['Coupon applied: SAVE50', 'Redeemed 500 points!', 'You earned 1135 points']);
+
+      expect(atToast.bill).toBe('BILL-00001|1220.0|225.0|140.4|1135.4|CASH|1200.0|64.6|Ravi Kumar|SAVE50|50.0|500|125.0|1135|COMPLETED');
+      expect(atToast.items).toBe(['Amul Butter 500g|2|285.0|275.0|0.0|12.0|66.0|550.0', 'Desi Ghee 1L|1|650.0|620.0|0.0|12.0|74.4|620.0'].join('\n'));
+      expect(atToast.stock).toBe('Amul Butter 500g|18\nDesi Ghee 1L|7');
+      expect(atToast.ledger).toBe('REDEEM|-500|1\nEARN|500|\nEARN|1135|1');
+      expect(atToast.balance).toBe('1135');
+      expect(atToast.coupon).toBe('1');
+
+      // The till is ready for the next buyer.
+      await until('the empty cart', () => w.find("//*[text()='Your cart is empty']"));
+
+      // The receipt went to the print command, and from there to the opener.
+      const printed = await until('the printed receipt', async () => (existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null));
+      expect(printed).toContain('Bill No: BILL-00001');
+      expect(printed).toContain('Customer: Ravi Kumar');
+      expect(printed).toContain('Amul Butter 500g');
+      expect(readFileSync(home.printedPath, 'utf8').startsWith(home.run + '/')).toBe(true);
+    } catch (err) {
+      const toasts = await w.run('return window.__svToasts').catch(() => null);
+      throw new Error(`${(err as Error).message}; toasts: ${JSON.stringify(toasts)}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
 });

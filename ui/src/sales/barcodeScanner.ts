@@ -55,6 +55,13 @@ function typedCharacter(event: KeyboardEvent): string | null {
   return Array.from(event.key).length === 1 ? event.key : null;
 }
 
+// When the key was pressed, not when this listener got to it: work on the page between two keys
+// of a burst (the search box re-rendering its results for each character) must not split it.
+// The event's stamp is on the same monotonic clock as performance.now().
+function keyTime(event: KeyboardEvent): number {
+  return Number.isFinite(event.timeStamp) && event.timeStamp > 0 ? event.timeStamp : performance.now();
+}
+
 /** Listens on the whole window while enabled; the returned function removes the listener. */
 export function watchBarcodeScanner(options: BarcodeScannerOptions): () => void {
   const { onScan, enabled = true, thresholdMs = DEFAULT_SCAN_THRESHOLD_MS, minLength = DEFAULT_SCAN_MIN_LENGTH } = options;
@@ -89,7 +96,7 @@ export function watchBarcodeScanner(options: BarcodeScannerOptions): () => void 
     }
     const char = typedCharacter(event);
     if (char === null) return;
-    const now = performance.now();
+    const now = keyTime(event);
     if (now - lastKeyAt > thresholdMs) buffer = '';
     buffer += char;
     lastKeyAt = now;

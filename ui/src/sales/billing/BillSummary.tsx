@@ -99,8 +99,8 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
       {showChange && <p className="till-change">Change: {format(Math.max(0, tendered - payable))}</p>}
 
       <label className="switch-row till-whatsapp">
-        <input type="checkbox" checked={sendWhatsapp} onChange={(e) => setSendWhatsapp(e.target.checked)} />
         <span className="switch-label">Send receipt via WhatsApp</span>
+        <input type="checkbox" checked={sendWhatsapp} onChange={(e) => setSendWhatsapp(e.target.checked)} />
       </label>
 
       <button type="button" className="btn btn-primary till-generate" disabled={empty || generating} onClick={onGenerate}>
