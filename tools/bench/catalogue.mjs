@@ -5,10 +5,10 @@
 // --native: the native build folder (default build/native); --wasm: the folder holding
 // storvane-core.js and .wasm (default build/wasm/core). Images are generated on first use.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openBenchPage } from './wasmPage.mjs';
+import { benchImage, openBenchPage } from './wasmPage.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const option = (name, fallback) => {
@@ -21,15 +21,7 @@ const wasmDir = resolve(root, option('--wasm', 'build/wasm/core'));
 const benchDir = join(nativeDir, 'bench');
 mkdirSync(benchDir, { recursive: true });
 
-const image = (name, tool, shared) => {
-  if (shared && existsSync(shared)) return shared;
-  const path = join(benchDir, name);
-  if (!existsSync(path)) {
-    console.log(`Generating ${name} (once)...`);
-    execFileSync(join(nativeDir, 'tools', tool), [path], { stdio: 'inherit' });
-  }
-  return path;
-};
+const image = (name, tool, shared) => benchImage({ nativeDir, benchDir, name, tool, shared });
 const s3 = image('s3.sqlite', 'storvane-gen-s3', join(root, 'build', 'bench', 's3.sqlite'));
 const c300 = image('c300.sqlite', 'storvane-gen-c300');
 

@@ -1,7 +1,8 @@
 // Shared by the browser halves of the benchmarks: headless Chromium on a page served from the
 // build folder, with the WebAssembly core loaded and a few helpers installed in the page as
 // globalThis.svBench (create the module, open an image, call an operation, time calls).
-import { writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, relative } from 'node:path';
 import { serveWeb } from '../../scripts/serve-web.mjs';
@@ -76,6 +77,30 @@ function pageHelpers() {
 }
 
 /**
+ * The generated image `name` in `benchDir`, written once by the native generator `tool`; an
+ * existing `shared` copy is used instead when given.
+ */
+export function benchImage({ nativeDir, benchDir, name, tool, shared }) {
+  if (shared && existsSync(shared)) return shared;
+  const path = join(benchDir, name);
+  if (!existsSync(path)) {
+    console.log(`Generating ${name} (once)...`);
+    execFileSync(join(nativeDir, 'tools', tool), [path], { stdio: 'inherit' });
+  }
+  return path;
+}
+
+/** Headless Chromium as every browser benchmark runs it. */
+export function launchChromium(root) {
+  const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
+  });
+}
+
+/**
  * Serves `root`/build, opens a page with the core from `wasmDir` and the helpers; answers the
  * page, a function giving a file's address on the server, and `close`.
  */
@@ -85,12 +110,7 @@ export async function openBenchPage({ root, benchDir, wasmDir }) {
   writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
   const server = await serveWeb(served);
   const { port } = server.address();
-  const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
-  });
+  const browser = await launchChromium(root);
   const close = async () => {
     await browser.close();
     server.close();
