@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { receiptHtml } from '../../src/sales/printReceipt';
+import { SHOTS } from '../journey';
 import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession } from './webdriver';
 
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
@@ -339,6 +340,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.type('1200');
       await until('the change', () => w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹65']"));
       expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
+      await w.screenshot(`${SHOTS}host-till.png`);
 
       await w.chord('s');
       // Watches the page for the toast, so the file is read the moment it shows.

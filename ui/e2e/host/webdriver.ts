@@ -1,6 +1,7 @@
 // A small WebDriver client for the desktop window: Xvfb, the driver's JSON calls, and one window
 // session with the few things a journey does in it (find, read, click, keys, scripts).
 import { spawn, type ChildProcess } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 export const ELEMENT = 'element-6066-11e4-a52f-4d617ab4e6e2';
@@ -80,6 +81,8 @@ export interface WindowSession {
   type(text: string, pauseMs?: number): Promise<void>;
   /** A key with Control held, e.g. chord('s') for Ctrl+S. */
   chord(key: string): Promise<void>;
+  /** Writes what the window shows to a PNG file. */
+  screenshot(file: string): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -142,6 +145,11 @@ export async function openWindow(base: string, binary: string): Promise<WindowSe
         ...press(key),
         { type: 'keyUp', value: CONTROL },
       ]),
+    async screenshot(file) {
+      const r = await wd(base, 'GET', `${path}/screenshot`);
+      if (r.status !== 200 || typeof r.value !== 'string') throw new Error(`no screenshot: ${JSON.stringify(r.value)}`);
+      writeFileSync(file, Buffer.from(r.value, 'base64'));
+    },
     async close() {
       await wd(base, 'DELETE', path).catch(() => undefined);
     },
