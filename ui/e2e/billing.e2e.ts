@@ -10,6 +10,7 @@ import { serveE2eWeb } from './appServer';
 import { openBrowser, type Session } from './browser';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { startRateServer, type RateServer } from './rateServer';
+import { SHOP_SQL } from './shop';
 import { errorsIn, firstStart, PINS, SHOTS, signInAs, title, typeOnKeypad, waitForPath } from './journey';
 
 let server: Awaited<ReturnType<typeof serveE2eWeb>>;
@@ -33,18 +34,8 @@ afterEach(async () => {
   await session.close();
 });
 
-// The two demo products are there from the first start: the T-shirt's code is a valid EAN-13, the
-// jeans' code fails the EAN-13 check and is read as Code 128.
-const SHOP = `
-INSERT INTO products (barcode, barcode_format, name, category, purchase_price, mrp, selling_price,
-  stock_quantity, reorder_point, gst_rate, is_quick_add)
-VALUES ('8901262150019', 'EAN-13', 'Amul Butter 500g', 'Dairy', 240, 285, 275, 20, 5, 12, 1),
-       ('8903000000019', 'EAN-13', 'Desi Ghee 1L', 'Dairy', 500, 650, 620, 8, 10, 12, 1),
-       ('ZZ-0001', 'CODE128', 'Sold Out Soap', 'Personal', 20, 35, 30, 0, 5, 18, 1);
-INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('Ravi Kumar', '9876543210', 'Silver', 500);
-INSERT INTO reward_transactions (customer_id, type, points, note)
-  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), 'EARN', 500, 'Opening balance');
-INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('SAVE50', 'FLAT', 50, 5, 1);
+// The till's shop, and a salesman to attribute the sale to.
+const SHOP = `${SHOP_SQL}
 INSERT INTO salesmen (name, phone, default_commission_pct) VALUES ('Arjun', '9988776655', 3);
 `;
 

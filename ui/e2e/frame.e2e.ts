@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import type { Page } from 'playwright-core';
 import { serveE2eWeb } from './appServer';
 import { openBrowser, type Session } from './browser';
-import { queryImage, savedImage } from './image';
+import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { startRateServer, type RateServer } from './rateServer';
 import {
   errorsIn,
@@ -350,13 +350,6 @@ describe('layout', () => {
     await firstStart(page, server.url);
     await signInAs(page, PINS.owner);
     // Seven products at or below their reorder point, one below zero, put into the saved image.
-    const image = await savedImage(page);
-    const { execFileSync } = await import('node:child_process');
-    const { mkdtempSync, writeFileSync, readFileSync } = await import('node:fs');
-    const { join } = await import('node:path');
-    const { tmpdir } = await import('node:os');
-    const file = join(mkdtempSync(join(tmpdir(), 'sv-low-')), 'db.sqlite');
-    writeFileSync(file, image);
     const rows = [
       ['Low Five', 5, 5],
       ['Low Zero', 0, 5],
@@ -369,26 +362,8 @@ describe('layout', () => {
     ]
       .map(([n, s, r]) => `('${n}', 'Snacks', 10, 20, 15, ${s}, ${r}, 5)`)
       .join(',');
-    execFileSync('sqlite3', [
-      file,
-      `INSERT INTO products (name, category, purchase_price, mrp, selling_price, stock_quantity, reorder_point, gst_rate) VALUES ${rows};`,
-    ]);
-    const changed = readFileSync(file).toString('base64');
-    await page.evaluate(async (b64) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const db = await new Promise<IDBDatabase>((resolve, reject) => {
-        const open = indexedDB.open('Storvane_V2', 1);
-        open.onsuccess = () => resolve(open.result);
-        open.onerror = () => reject(open.error);
-      });
-      await new Promise<void>((resolve, reject) => {
-        const tx = db.transaction('persistence', 'readwrite');
-        tx.objectStore('persistence').put(bytes, 'sqlite_binary');
-        tx.oncomplete = () => resolve();
-        tx.onerror = () => reject(tx.error);
-      });
-      db.close();
-    }, changed);
+    const sql = `INSERT INTO products (name, category, purchase_price, mrp, selling_price, stock_quantity, reorder_point, gst_rate) VALUES ${rows};`;
+    await storeImage(page, changedImage(await savedImage(page), sql));
     await page.reload();
     await page.locator('.bell-count').waitFor();
     expect(await page.locator('.bell-count').textContent()).toBe('7');

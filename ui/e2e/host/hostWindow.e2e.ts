@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { receiptHtml } from '../../src/sales/printReceipt';
 import { SHOTS } from '../journey';
+import { SHOP_SQL } from '../shop';
 import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession } from './webdriver';
 
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
@@ -101,20 +102,6 @@ function running(pid: number): boolean {
 
 const sqlite = (file: string, sql: string) => execFileSync('sqlite3', ['-readonly', file, sql], { encoding: 'utf8' }).trim();
 
-// The shop on top of the first start's two demo products: a valid EAN-13 code, one that fails the
-// check digit (read as Code 128), a sold-out product, a customer with 500 points and the ledger row
-// that explains them, a flat coupon.
-const SHOP = `
-INSERT INTO products (barcode, barcode_format, name, category, purchase_price, mrp, selling_price,
-  stock_quantity, reorder_point, gst_rate, is_quick_add)
-VALUES ('8901262150019', 'EAN-13', 'Amul Butter 500g', 'Dairy', 240, 285, 275, 20, 5, 12, 1),
-       ('8903000000019', 'EAN-13', 'Desi Ghee 1L', 'Dairy', 500, 650, 620, 8, 10, 12, 1),
-       ('ZZ-0001', 'CODE128', 'Sold Out Soap', 'Personal', 20, 35, 30, 0, 5, 18, 1);
-INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('Ravi Kumar', '9876543210', 'Silver', 500);
-INSERT INTO reward_transactions (customer_id, type, points, note)
-  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), 'EARN', 500, 'Opening balance');
-INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('SAVE50', 'FLAT', 50, 5, 1);
-`;
 
 describe.skipIf(reason !== null)('the desktop window', () => {
   let root: string;
@@ -268,7 +255,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     // The shop goes into the file only once nothing can write it any more.
     const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
     await until('the first host to end', async () => (running(firstPid) ? null : true));
-    execFileSync('sqlite3', ['-bail', home.database], { input: SHOP });
+    execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });
     expect(sqlite(home.database, "SELECT count(*) FROM products WHERE barcode IN ('8901262150019', '8903000000019')")).toBe('2');
     expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
 
