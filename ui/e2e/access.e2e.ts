@@ -1,32 +1,22 @@
 // The owner's user management, two-factor sign-in with codes from oathtool, and supervisor approval.
 import { execFileSync } from 'node:child_process';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Dialog, Page } from 'playwright-core';
-import { serveE2eWeb } from './appServer';
-import { openBrowser, type Session } from './browser';
+import type { AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import type { Session } from './browser';
 import { queryImage, savedImage } from './image';
-import { startRateServer, type RateServer } from './rateServer';
 import { errorsIn, firstStart, PINS, SHOTS, signIn, signInAs, signInScreen, typeOnKeypad, waitForPath } from './journey';
 
-let server: Awaited<ReturnType<typeof serveE2eWeb>>;
-let rates: RateServer;
+let server: AppServer;
 let session: Session;
 let page: Page;
 // Each browser dialog is answered by the next entry: true accepts, false dismisses, text is typed.
 let answers: Array<boolean | string>;
 let dialogs: string[];
 
-beforeAll(async () => {
-  server = await serveE2eWeb();
-  rates = await startRateServer();
-});
-afterAll(async () => {
-  await rates.close();
-  await server.close();
-});
-beforeEach(async () => {
-  session = await openBrowser();
-  page = session.page;
+useJourneys((j) => {
+  ({ server, session, page } = j);
   answers = [];
   dialogs = [];
   page.on('dialog', (d: Dialog) => {
@@ -34,9 +24,6 @@ beforeEach(async () => {
     const answer = answers.shift();
     void (answer === undefined || answer === false ? d.dismiss() : d.accept(answer === true ? undefined : answer));
   });
-});
-afterEach(async () => {
-  await session.close();
 });
 
 /** The code an authenticator app shows for the secret, `offset` seconds from now. */

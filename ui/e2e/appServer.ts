@@ -7,8 +7,10 @@ import { E2E_RATES_ORIGIN } from './ratesOrigin';
 
 export const E2E_WEB_ROOT = fileURLToPath(new URL('../../build/web-e2e', import.meta.url));
 
+export type AppServer = { url: string; close(): Promise<void> };
+
 /** `aiOrigins` names recommendation endpoints the page may reach, as the served run mode does. */
-export async function serveE2eWeb(aiOrigins: readonly string[] = []): Promise<{ url: string; close(): Promise<void> }> {
+export async function serveE2eWeb(aiOrigins: readonly string[] = []): Promise<AppServer> {
   const server = await serveWeb(E2E_WEB_ROOT, { policy: true, ratesOrigin: E2E_RATES_ORIGIN, aiOrigins });
   const { port } = server.address() as AddressInfo;
   return {

@@ -4,35 +4,20 @@
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { serveE2eWeb } from './appServer';
-import { openBrowser, type Session } from './browser';
+import { serveE2eWeb, type AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import type { Session } from './browser';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
-import { startRateServer, type RateServer } from './rateServer';
 import { SHOP_SQL } from './shop';
 import { errorsIn, firstStart, PINS, SHOTS, signInAs, title, typeOnKeypad, waitForPath } from './journey';
 
-let server: Awaited<ReturnType<typeof serveE2eWeb>>;
-let rates: RateServer;
+let server: AppServer;
 let session: Session;
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveE2eWeb();
-  rates = await startRateServer();
-});
-afterAll(async () => {
-  await rates.close();
-  await server.close();
-});
-beforeEach(async () => {
-  session = await openBrowser();
-  page = session.page;
-});
-afterEach(async () => {
-  await session.close();
-});
+useJourneys((j) => ({ server, session, page } = j));
 
 // The till's shop, and a salesman to attribute the sale to.
 const SHOP = `${SHOP_SQL}

@@ -1,10 +1,10 @@
 // Journeys through sign-in, the layout, routes, shortcuts, help, themes and the session.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { serveE2eWeb } from './appServer';
-import { openBrowser, type Session } from './browser';
+import type { AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import type { Session } from './browser';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
-import { startRateServer, type RateServer } from './rateServer';
 import {
   errorsIn,
   firstStart,
@@ -36,27 +36,14 @@ const MENU: Array<[string, string, string]> = [
   ['x', '/settings', 'Settings'],
 ];
 
-let server: Awaited<ReturnType<typeof serveE2eWeb>>;
-let rates: RateServer;
+let server: AppServer;
 let session: Session;
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveE2eWeb();
-  rates = await startRateServer();
-});
-afterAll(async () => {
-  await rates.close();
-  await server.close();
-});
-beforeEach(async () => {
-  session = await openBrowser();
-  page = session.page;
+useJourneys((j) => {
+  ({ server, session, page } = j);
   // The browser's confirm box answers yes unless a journey says otherwise.
   page.on('dialog', (d) => void (d.type() === 'confirm' ? d.accept() : d.dismiss()));
-});
-afterEach(async () => {
-  await session.close();
 });
 
 async function go(path: string) {

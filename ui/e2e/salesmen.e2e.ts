@@ -1,33 +1,18 @@
 // The sales team screen as an administrator: register, see the ranking and the table, edit and
 // remove, checked on screen and in the saved database image.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { serveE2eWeb } from './appServer';
-import { openBrowser, type Session } from './browser';
+import type { AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import type { Session } from './browser';
 import { queryImage, savedImage } from './image';
-import { startRateServer, type RateServer } from './rateServer';
 import { errorsIn, firstStart, PINS, SHOTS, signInAs, waitForPath } from './journey';
 
-let server: Awaited<ReturnType<typeof serveE2eWeb>>;
-let rates: RateServer;
+let server: AppServer;
 let session: Session;
 let page: Page;
 
-beforeAll(async () => {
-  server = await serveE2eWeb();
-  rates = await startRateServer();
-});
-afterAll(async () => {
-  await rates.close();
-  await server.close();
-});
-beforeEach(async () => {
-  session = await openBrowser();
-  page = session.page;
-});
-afterEach(async () => {
-  await session.close();
-});
+useJourneys((j) => ({ server, session, page } = j));
 
 const toast = (text: string) => page.locator('.toast', { hasText: text });
 const dialog = (name: string) => page.getByRole('dialog', { name });

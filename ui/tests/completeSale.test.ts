@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../src/sales/billService', () => ({ createBill: vi.fn(), saveBillDurably: vi.fn() }));
 vi.mock('../src/sales/printReceipt', () => ({ printReceipt: vi.fn() }));
-vi.mock('../src/frame/toast', () => ({ showToast: vi.fn() }));
+vi.mock('../src/frame/toast', async (actual) => ({ ...(await actual<typeof import('../src/frame/toast')>()), showToast: vi.fn() }));
 vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn() }));
 
 const { createBill, saveBillDurably } = await import('../src/sales/billService');

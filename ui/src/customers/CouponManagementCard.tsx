@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { Plus, Ticket } from 'lucide-react';
 import { confirmDialog } from '../frame/confirmDialog';
 import { useCurrency } from '../frame/currency';
-import { showToast } from '../frame/toast';
+import { errorText, showToast } from '../frame/toast';
 import {
   capHint,
   checkCouponForm,
@@ -27,8 +27,6 @@ const TONE_COLOUR: Record<StatusTone, string> = {
   orange: 'var(--orange)',
   green: 'var(--green)',
 };
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 export function CouponManagementCard() {
   const { format } = useCurrency();

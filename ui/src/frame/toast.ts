@@ -15,6 +15,9 @@ type Listener = (toast: Toast) => void;
 const areas = new Set<Listener>();
 let lastId = 0;
 
+/** What a thrown value says, for a message to the user. */
+export const errorText = (err: unknown): string => (err instanceof Error ? err.message : String(err));
+
 export function showToast(message: string, type: ToastType = 'info'): void {
   const toast: Toast = { id: ++lastId, message, type };
   // Delivered on the next task: a toast raised together with a change of screen (PIN accepted,

@@ -1,6 +1,7 @@
 // Registering or updating a salesman. The allocation tiers are for managers' eyes only.
 import { useState, type FormEvent } from 'react';
 import { ShieldCheck, X } from 'lucide-react';
+import { phoneEntry } from '../frame/phoneEntry';
 import { showToast } from '../frame/toast';
 import {
   ALLOCATION_KEYS,
@@ -9,7 +10,6 @@ import {
   fieldsOfForm,
   formOfSalesman,
   NEW_SALESMAN_FORM,
-  phoneEntry,
   type SalesmanForm,
 } from './salesmanForm';
 import { addSalesman, updateSalesman, type Salesman } from './salesmanService';

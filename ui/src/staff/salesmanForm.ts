@@ -53,9 +53,6 @@ export function formOfSalesman(row: Salesman): SalesmanForm {
   };
 }
 
-/** Digits only, at most ten. */
-export const phoneEntry = (typed: string) => typed.replace(/\D/g, '').slice(0, 10);
-
 /** An entry as a decimal number; empty or unreadable counts as 0. */
 export function numberOf(entry: string): number {
   const n = Number(entry.trim());

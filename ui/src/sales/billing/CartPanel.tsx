@@ -14,30 +14,20 @@ export function printLineLabel(line: Pick<CartLine, 'product_name' | 'barcode' |
   printLabel({ name: line.product_name, barcode: line.barcode, selling_price: line.selling_price, mrp: line.mrp });
 }
 
-/** Applies a price or discount change, asking a supervisor first when the role needs one. */
-async function approvedChange(role: string | undefined, current: number, next: number, kind: 'price' | 'discount'): Promise<boolean> {
-  if (!needsApproval(role, current, next, kind)) return true;
-  return promptAdmin();
-}
-
 function CartRow({ line }: { line: CartLine }) {
   const { format } = useCurrency();
   const role = useSessionStore((s) => s.user?.role);
   const cart = cartStore.getState();
   const id = line.product_id;
 
-  const changePrice = async (text: string) => {
+  // Lowering a price or raising a discount needs a supervisor unless a manager makes the change.
+  const changeAmount = (kind: 'price' | 'discount') => async (text: string) => {
     const next = readNumber(text);
-    const current = cartStore.getState().items.find((l) => l.product_id === id)?.selling_price ?? line.selling_price;
-    if (!(await approvedChange(role, current, next, 'price'))) return false;
-    cartStore.getState().updateSellingPrice(id, next);
-    return true;
-  };
-  const changeDiscount = async (text: string) => {
-    const next = readNumber(text);
-    const current = cartStore.getState().items.find((l) => l.product_id === id)?.discount ?? line.discount;
-    if (!(await approvedChange(role, current, next, 'discount'))) return false;
-    cartStore.getState().updateDiscount(id, next);
+    const current = cartStore.getState().items.find((l) => l.product_id === id) ?? line;
+    const now = kind === 'price' ? current.selling_price : current.discount;
+    if (needsApproval(role, now, next, kind) && !(await promptAdmin())) return false;
+    if (kind === 'price') cartStore.getState().updateSellingPrice(id, next);
+    else cartStore.getState().updateDiscount(id, next);
     return true;
   };
   const changeQuantity = (text: string) => {
@@ -65,7 +55,7 @@ function CartRow({ line }: { line: CartLine }) {
         </span>
       </td>
       <td>
-        <NumberCell value={line.selling_price} label={`Price of ${line.product_name}`} step={0.01} onChange={changePrice} />
+        <NumberCell value={line.selling_price} label={`Price of ${line.product_name}`} step={0.01} onChange={changeAmount('price')} />
       </td>
       <td className="till-unit">₹/pc</td>
       <td>
@@ -80,7 +70,7 @@ function CartRow({ line }: { line: CartLine }) {
         />
       </td>
       <td>
-        <NumberCell value={line.discount} label={`Discount of ${line.product_name}`} min={0} step={0.01} onChange={changeDiscount} />
+        <NumberCell value={line.discount} label={`Discount of ${line.product_name}`} min={0} step={0.01} onChange={changeAmount('discount')} />
       </td>
       <td className="till-line-total">{format((line.selling_price - line.discount) * line.quantity)}</td>
       <td>

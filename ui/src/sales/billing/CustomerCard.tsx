@@ -3,16 +3,15 @@ import { useEffect, useRef, useState } from 'react';
 import { User, UserPlus, X } from 'lucide-react';
 import { searchCustomers, type Customer } from '../../customers/customerService';
 import { findOrCreateCustomer } from '../../customers/loyaltyService';
-import { showToast } from '../../frame/toast';
+import { errorText, showToast } from '../../frame/toast';
 import { useCartStore, type CartCustomer } from '../cartStore';
-import { isTenDigitPhone, phoneInput } from './billingRules';
+import { phoneEntry } from '../../frame/phoneEntry';
+import { isTenDigitPhone } from './billingRules';
 
 function cartCustomer(c: Customer): CartCustomer {
   const tier = (c.loyalty_tier as string | null) || (c as { tier?: string }).tier || 'Regular';
   return { id: c.id, name: c.name, phone: c.phone, tier, loyalty_points: c.loyalty_points ?? 0 };
 }
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 interface Registration {
   phone: string;
@@ -168,7 +167,7 @@ export function CustomerCard({ pointsBalance }: { pointsBalance: number }) {
               type="tel"
               inputMode="numeric"
               value={form.phone}
-              onChange={(e) => field('phone', phoneInput(e.target.value))}
+              onChange={(e) => field('phone', phoneEntry(e.target.value))}
               placeholder="Enter 10-digit number"
             />
           </label>
@@ -186,7 +185,7 @@ export function CustomerCard({ pointsBalance }: { pointsBalance: number }) {
               type="tel"
               inputMode="numeric"
               value={form.referrer}
-              onChange={(e) => field('referrer', phoneInput(e.target.value))}
+              onChange={(e) => field('referrer', phoneEntry(e.target.value))}
               placeholder="Optional"
             />
           </label>

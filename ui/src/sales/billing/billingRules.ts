@@ -119,6 +119,3 @@ export function needsApproval(role: string | undefined, current: number, next: n
 
 /** Ten digits exactly, as the registration form and its pre-fill want. */
 export const isTenDigitPhone = (text: string): boolean => /^\d{10}$/.test(text);
-
-/** What the phone field keeps of what is typed: digits, at most ten. */
-export const phoneInput = (text: string): string => text.replace(/\D/g, '').slice(0, 10);

@@ -1,12 +1,10 @@
 // Generating the bill: checks, the sale itself, the durable save, then the receipt and the toast.
 import type { SignedInUser } from '../../access/userService';
-import { showToast } from '../../frame/toast';
+import { errorText, showToast } from '../../frame/toast';
 import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../billService';
 import { cartStore } from '../cartStore';
 import { printReceipt } from '../printReceipt';
 import { readNumber } from './billingRules';
-
-const errorText = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 /**
  * Makes the sale from the cart. Resolves with the bill, or null when nothing was saved (the cart
