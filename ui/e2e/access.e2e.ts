@@ -277,6 +277,7 @@ describe('supervisor approval', () => {
     await dialog().getByRole('button', { name: 'Close' }).click();
     await dialog().waitFor({ state: 'detached' });
     await ask();
+    await dialog().waitFor();
     await page.mouse.click(10, 10);
     await dialog().waitFor({ state: 'detached' });
   });

@@ -11,7 +11,7 @@ import { useJourneys } from './hooks';
 import type { Session } from './browser';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { SHOP_SQL } from './shop';
-import { errorsIn, firstStart, PINS, SHOTS, signInAs, title, typeOnKeypad, waitForPath } from './journey';
+import { errorsIn, firstStart, PINS, SHOTS, signInAs, typeOnKeypad, waitForPath, waitForScreen } from './journey';
 
 let server: AppServer;
 let session: Session;
@@ -75,8 +75,7 @@ describe('the till', () => {
   it('a cashier makes a full sale, and the saved image holds exactly that sale', async () => {
     await openShop();
     await signInAs(page, PINS.cashier);
-    await waitForPath(page, '/billing');
-    expect(await title(page).textContent()).toBe('Billing');
+    await waitForScreen(page, '/billing', 'Billing');
     await page.getByText('Your cart is empty').waitFor();
     const search = page.getByRole('textbox', { name: 'Search products' });
     expect(await search.evaluate((el) => el === document.activeElement)).toBe(true);

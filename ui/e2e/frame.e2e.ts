@@ -18,6 +18,8 @@ import {
   toastTexts,
   typeOnKeypad,
   waitForPath,
+  waitForScreen,
+  waitForTitle,
 } from './journey';
 
 const MENU: Array<[string, string, string]> = [
@@ -76,9 +78,8 @@ describe('signing in', () => {
     await typeOnKeypad(page, '11112');
     expect(await page.locator('.pin-dot.filled').count()).toBe(4);
     await page.getByRole('button', { name: 'SIGN IN' }).click();
-    await waitForPath(page, '/dashboard');
-    expect(await title(page).textContent()).toBe('Dashboard');
-    expect(await page.locator('.user-name').textContent()).toBe('Owner');
+    await waitForScreen(page, '/dashboard', 'Dashboard');
+    await page.locator('.user-name', { hasText: /^Owner$/ }).waitFor();
     expect(await page.locator('.sidebar .nav-item').count()).toBe(13);
     // The toasts of the sign-in screen went with it.
     expect(await toastTexts(page)).toEqual([]);
@@ -90,15 +91,14 @@ describe('signing in', () => {
     await page.keyboard.type('222');
     await page.keyboard.press('Enter');
     await waitForPath(page, '/dashboard');
-    expect(await page.locator('.user-name').textContent()).toBe('Admin');
+    await page.locator('.user-name', { hasText: /^Admin$/ }).waitFor();
     await logOut();
 
     await page.keyboard.type('12');
     await page.keyboard.press('Escape');
     expect(await page.locator('.pin-dot.filled').count()).toBe(0);
     await signInAs(page, PINS.cashier);
-    await waitForPath(page, '/billing');
-    expect(await title(page).textContent()).toBe('Billing');
+    await waitForScreen(page, '/billing', 'Billing');
     expect(await page.locator('.sidebar .nav-item').allTextContents()).toEqual(['BillingCtrl+B']);
     await page.screenshot({ path: `${SHOTS}cashier-billing.png` });
 
@@ -157,7 +157,7 @@ describe('routes and the access rule', () => {
       await go(asked);
       await waitForPath(page, landed);
       await page.locator(`[data-screen="${screen}"]`).waitFor();
-      expect(await title(page).textContent()).toBe(heading);
+      await waitForTitle(page, heading);
     }
     // A screen that is not built shows its title and nothing else.
     expect(await page.locator('[data-screen="dashboard"]').innerHTML()).toBe('');
@@ -166,7 +166,7 @@ describe('routes and the access rule', () => {
     await waitForPath(page, '/gst');
     await page.reload();
     await page.locator('[data-screen="gst"]').waitFor();
-    expect(await title(page).textContent()).toBe('GST Reports');
+    await waitForTitle(page, 'GST Reports');
   });
 
   it('every shortcut and every menu item, from anywhere, text fields included', async () => {
@@ -174,14 +174,13 @@ describe('routes and the access rule', () => {
     await signInAs(page, PINS.owner);
     for (const [key, path, label] of MENU) {
       await page.keyboard.press(`Control+${key}`);
-      await waitForPath(page, path);
-      expect(await title(page).textContent()).toBe(label);
+      await waitForScreen(page, path, label);
     }
     await page.keyboard.press('Control+d');
     for (const [, path, label] of MENU) {
       await page.locator('.sidebar').getByRole('button', { name: label, exact: true }).click();
       await waitForPath(page, path);
-      expect(await page.locator('.nav-item.active').getAttribute('aria-label')).toBe(label);
+      await page.locator(`.nav-item.active[aria-label="${label}"]`).waitFor();
     }
 
     // In a text field the shortcut still moves; with Shift it does nothing.

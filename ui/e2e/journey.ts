@@ -44,6 +44,20 @@ export async function waitForPath(page: Page, path: string): Promise<void> {
   await page.waitForFunction((p) => location.hash === `#${p}`, path);
 }
 
+/** Waits until the top bar shows exactly this title: the address alone changes before the screen is drawn. */
+export async function waitForTitle(page: Page, label: string): Promise<void> {
+  await page.waitForFunction(
+    (l) => document.querySelector('.topbar-title h1')?.textContent === l,
+    label,
+  );
+}
+
+/** Waits for the address and for the screen's title in the top bar. */
+export async function waitForScreen(page: Page, path: string, label: string): Promise<void> {
+  await waitForPath(page, path);
+  await waitForTitle(page, label);
+}
+
 export async function toastTexts(page: Page): Promise<string[]> {
   return page.locator('.toast').allTextContents();
 }
