@@ -41,32 +41,32 @@ int main(int argc, char** argv) {
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
-    sv::Session session(ports);
-    session.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
+    sv::Core core(ports);
+    core.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
 
     json out = json::object();
     try {
         for (const auto& set : workload["datasets"]) {
             const sv::Bytes image = readFile(set["image"]);
             if (image.empty()) throw std::runtime_error("cannot read " + set["image"].dump());
-            sv::openStoredDatabase(session, image);
+            sv::openStoredDatabase(core, image);
             // Statements the caller wants in place first (an index under trial).
-            for (const auto& sql : set.value("setup", json::array())) session.db().execute(sql);
+            for (const auto& sql : set.value("setup", json::array())) core.db().execute(sql);
             json figures = json::object();
 
             // The first search after opening builds the in-memory copy; timed once, apart.
             const auto t0 = Clock::now();
-            call(session, "searchProducts", json::array({"first"}));
+            call(core, "searchProducts", json::array({"first"}));
             figures["firstSearchMs"] =
                 std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             json search = json::object();
             // One untimed pass first, as the web view's run does.
             for (const auto& text : set.value("searches", json::array()))
-                call(session, "searchProducts", json::array({text}));
+                call(core, "searchProducts", json::array({text}));
             for (const auto& text : set.value("searches", json::array())) {
                 std::size_t rows = 0;
                 const Timing t = timeCalls(runs, [&] {
-                    rows = call(session, "searchProducts", json::array({text})).size();
+                    rows = call(core, "searchProducts", json::array({text})).size();
                 });
                 search[text.get<std::string>()] = {
                     {"ms", t.median}, {"min", t.min}, {"rows", rows}};
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
             for (int i = 1; i <= coupons; ++i) {
                 char code[16];
                 std::snprintf(code, sizeof code, "BENCH%04d", i);
-                call(session, "addCoupon",
+                call(core, "addCoupon",
                      json::array({{{"code", code},
                                    {"type", i % 2 ? "PERCENT" : "FLAT"},
                                    {"value", 10},
@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
             for (const auto& v : set.value("validations", json::array())) {
                 std::string message;
                 const Timing t = timeCalls(
-                    runs, [&] { message = call(session, "validateCoupon", v)["message"]; });
+                    runs, [&] { message = call(core, "validateCoupon", v)["message"]; });
                 validate[v.dump()] = {{"ms", t.median}, {"min", t.min}, {"message", message}};
             }
             figures["validateCoupon"] = validate;
 
             if (set.value("rfm", false)) {
                 const Timing t = timeCalls(std::min(runs, 7),
-                                           [&] { call(session, "runRfmTagging", json::array()); });
+                                           [&] { call(core, "runRfmTagging", json::array()); });
                 figures["runRfmTagging"] = {{"ms", t.median}, {"min", t.min}};
             }
             out[set["name"].get<std::string>()] = figures;

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "api/session.h"
+#include "common/core.h"
 #include "data/open.h"
 
 namespace {
@@ -76,12 +76,12 @@ int main(int argc, char** argv) {
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
-    sv::Session session(ports);
-    session.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
+    sv::Core core(ports);
+    core.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
 
-    const double openMs = medianMs(runs, [&] { sv::openStoredDatabase(session, image); });
+    const double openMs = medianMs(runs, [&] { sv::openStoredDatabase(core, image); });
     sv::Bytes saved;
-    const double serialiseMs = medianMs(runs, [&] { saved = session.db().exportImage(); });
+    const double serialiseMs = medianMs(runs, [&] { saved = core.db().exportImage(); });
     const auto dir = std::filesystem::temp_directory_path() / "storvane-bench";
     std::filesystem::create_directories(dir);
     const double diskMs = medianMs(runs, [&] { saveAtomically(dir / "storvane.sqlite", saved); });

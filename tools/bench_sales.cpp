@@ -69,20 +69,20 @@ int main(int argc, char** argv) {
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
-    sv::Session session(ports);
-    session.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
+    sv::Core core(ports);
+    core.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
 
     json out = json::object();
     try {
         const std::string imagePath = workload["image"];
         const sv::Bytes image = readFile(imagePath);
         if (image.empty()) throw std::runtime_error("cannot read " + imagePath);
-        sv::openStoredDatabase(session, image);
-        for (const auto& sql : workload.value("setup", json::array())) session.db().execute(sql);
+        sv::openStoredDatabase(core, image);
+        for (const auto& sql : workload.value("setup", json::array())) core.db().execute(sql);
 
         // The cart: five products as getAllProducts returns them (untimed).
         json lines = json::array();
-        const json products = call(session, "getAllProducts", json::array());
+        const json products = call(core, "getAllProducts", json::array());
         int quantity = 1;
         for (const auto& id : workload["productIds"]) {
             const auto it = std::find_if(products.begin(), products.end(),
@@ -91,16 +91,16 @@ int main(int argc, char** argv) {
             lines.push_back(cartLine(*it, quantity++));
         }
         const json customer =
-            call(session, "getCustomerById", json::array({workload["customerId"]}));
+            call(core, "getCustomerById", json::array({workload["customerId"]}));
         if (customer.is_null()) throw std::runtime_error("no customer");
         const std::string code = workload["couponCode"];
-        call(session, "addCoupon",
+        call(core, "addCoupon",
              json::array({{{"code", code},
                            {"type", "FLAT"},
                            {"value", 20},
                            {"usage_limit", 1000000},
                            {"expires_at", "2099-12-31 23:59:59"}}}));
-        const json salesmen = call(session, "getActiveSalesmen", json::array());
+        const json salesmen = call(core, "getActiveSalesmen", json::array());
         const json salesman = salesmen.empty() ? json::object() : salesmen[0];
 
         // createBill(lines, salesmanId, salesmanName, commissionPct, paymentMode, cashReceived,
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
         std::vector<json> billIds;
         std::string lastNumber;
         const Timing create = timeCalls(runs, [&] {
-            const json bill = call(session, "createBill", args);
+            const json bill = call(core, "createBill", args);
             billIds.push_back(bill["id"]);
             lastNumber = bill["bill_number"];
         });
         std::size_t next = 0;
         const Timing voided =
-            timeCalls(runs, [&] { call(session, "voidBill", json::array({billIds.at(next++)})); });
+            timeCalls(runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); });
         const auto* log = static_cast<sv::MemoryLog*>(ports.log.get());
         std::size_t warnings = 0;
         for (const auto& l : log->lines) warnings += l.level == sv::LogLevel::Warning;

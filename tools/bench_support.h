@@ -37,7 +37,7 @@ inline Timing timeCalls(int runs, const std::function<void()>& f) {
     return {ms[ms.size() / 2], ms.front()};
 }
 
-inline json call(sv::Session& s, const std::string& name, const json& args) {
+inline json call(sv::Core& s, const std::string& name, const json& args) {
     const json envelope = json::parse(sv::operations().call(s, name, args.dump()));
     if (!envelope.value("ok", false))
         throw std::runtime_error(name + ": " + envelope.value("error", std::string("failed")));

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 #include "data/open.h"
 #include "inventory/barcode.h"
 
@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
-    sv::Session session(ports);
-    session.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
-    sv::createDatabase(session, false);
+    sv::Core core(ports);
+    core.setInitialPins({"bench-owner", "bench-admin", "bench-cashier"});
+    sv::createDatabase(core, false);
     sv::SplitMixRandom rnd(seed);
-    sqlite3* db = session.db().handle();
+    sqlite3* db = core.db().handle();
 
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         std::cerr << "storvane-gen-c300: " << sqlite3_errmsg(db) << '\n';
         return 1;
     }
-    const sv::Bytes image = session.db().exportImage();
+    const sv::Bytes image = core.db().exportImage();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()),
               static_cast<std::streamsize>(image.size()));

@@ -7,17 +7,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "access/pin_verifier.h"
-#include "api/session.h"
+#include "common/core.h"
+#include "common/money.h"
+#include "common/stamps.h"
 #include "data/open.h"
 
 namespace {
+
+using sv::round2;
+using sv::utcStamp;
 
 constexpr int kProducts = 20000;
 constexpr int kCustomers = 10000;
@@ -74,15 +78,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string stamp(std::int64_t t) {
-    std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
 std::string ean13(std::int64_t n) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "890%09lld", static_cast<long long>(n));
@@ -90,8 +85,6 @@ std::string ean13(std::int64_t n) {
     for (int i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
     return std::string(digits) + static_cast<char>('0' + (10 - sum % 10) % 10);
 }
-
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 }  // namespace
 
@@ -107,11 +100,11 @@ int main(int argc, char** argv) {
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
     sv::SplitMixRandom rnd(seed);
-    sv::Session session(ports);
+    sv::Core core(ports);
     // Fixed benchmark users; nobody signs in to this database.
-    session.setInitialPins(sv::makeInitialPins(*ports.crypto, "1111", "2222", "3333"));
-    sv::createDatabase(session, false);
-    sqlite3* db = session.db().handle();
+    core.setInitialPins(sv::makeInitialPins(*ports.crypto, "1111", "2222", "3333"));
+    sv::createDatabase(core, false);
+    sqlite3* db = core.db().handle();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
 
     auto uniform = [&](double a, double b) { return a + (b - a) * (rnd.next() % 1000000) / 1e6; };
@@ -133,7 +126,7 @@ int main(int argc, char** argv) {
             Product p{std::string(cat) + " Item " + std::to_string(i), price,
                       std::round(price * uniform(0.5, 0.8)), std::round(price * uniform(1.05, 1.25)),
                       kGstRates[rnd.below(5)]};
-            const std::string created = stamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(60)));
+            const std::string created = utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(60)));
             ins.text(1, ean13(i)).text(2, p.name).text(3, p.name.substr(0, 18)).text(4, cat)
                 .num(5, p.cost).num(6, p.mrp).num(7, p.price)
                 .integer(8, static_cast<std::int64_t>(rnd.below(400)) - 5)
@@ -155,7 +148,7 @@ int main(int argc, char** argv) {
                          "VALUES (?, ?, 'Bengaluru', ?, ?)");
         for (int i = 1; i <= kCustomers; ++i) {
             const std::string name = std::string(kFirst[rnd.below(16)]) + " " + kLast[rnd.below(10)];
-            const std::string created = stamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(30)));
+            const std::string created = utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(30)));
             ins.text(1, name).text(2, std::to_string(9000000000LL + i * 7919LL)).text(3, created)
                 .text(4, created).run();
         }
@@ -223,13 +216,13 @@ int main(int argc, char** argv) {
             bill.null(12).text(13, "");
         bill.integer(14, points).text(15, isVoid ? "VOID" : "COMPLETED");
         if (isVoid)
-            bill.text(16, stamp(t + 120));
+            bill.text(16, utcStamp(t + 120));
         else
             bill.null(16);
-        bill.text(17, stamp(t)).run();
+        bill.text(17, utcStamp(t)).run();
         if (withCustomer && points > 0 && !isVoid)
             earn.integer(1, customer).integer(2, b).integer(3, points)
-                .text(4, "Purchase " + std::string(number)).text(5, stamp(t)).run();
+                .text(4, "Purchase " + std::string(number)).text(5, utcStamp(t)).run();
     }
 
     // Customer figures follow from their bills.
@@ -250,7 +243,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const sv::Bytes image = session.db().exportImage();
+    const sv::Bytes image = core.db().exportImage();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!out) {

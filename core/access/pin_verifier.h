@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 

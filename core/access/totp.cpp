@@ -124,43 +124,43 @@ bool verifyTotp(CryptoPort& crypto, const std::string& secret, const std::string
     return match;
 }
 
-std::int64_t nowMs(Session& session) {
-    return session.ports().clock->nowUtcSeconds() * 1000;
+std::int64_t nowMs(Core& core) {
+    return core.ports().clock->nowUtcSeconds() * 1000;
 }
 
-bool isTotpEnrolled(Session& session, std::int64_t userId) {
-    const json row = session.db().queryOne("SELECT totp_enrolled FROM users WHERE id = ?",
+bool isTotpEnrolled(Core& core, std::int64_t userId) {
+    const json row = core.db().queryOne("SELECT totp_enrolled FROM users WHERE id = ?",
                                            json::array({userId}));
     return row.is_object() && row["totp_enrolled"] == 1;
 }
 
-void setTotpSecret(Session& session, std::int64_t userId, const std::string& secret) {
-    session.db().execute("UPDATE users SET totp_secret = ? WHERE id = ?",
+void setTotpSecret(Core& core, std::int64_t userId, const std::string& secret) {
+    core.db().execute("UPDATE users SET totp_secret = ? WHERE id = ?",
                          json::array({secret, userId}));
 }
 
-void markTotpEnrolled(Session& session, std::int64_t userId) {
-    session.db().execute("UPDATE users SET totp_enrolled = 1 WHERE id = ?", json::array({userId}));
+void markTotpEnrolled(Core& core, std::int64_t userId) {
+    core.db().execute("UPDATE users SET totp_enrolled = 1 WHERE id = ?", json::array({userId}));
 }
 
-std::optional<std::string> getTotpSecret(Session& session, std::int64_t userId) {
+std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId) {
     const json row =
-        session.db().queryOne("SELECT totp_secret FROM users WHERE id = ?", json::array({userId}));
+        core.db().queryOne("SELECT totp_secret FROM users WHERE id = ?", json::array({userId}));
     if (!row.is_object() || !row["totp_secret"].is_string()) return std::nullopt;
     std::string secret = row["totp_secret"].get<std::string>();
     if (secret.empty()) return std::nullopt;
     return secret;
 }
 
-void disableTotp(Session& session, std::int64_t userId) {
-    session.db().execute("UPDATE users SET totp_secret = '', totp_enrolled = 0 WHERE id = ?",
+void disableTotp(Core& core, std::int64_t userId) {
+    core.db().execute("UPDATE users SET totp_secret = '', totp_enrolled = 0 WHERE id = ?",
                          json::array({userId}));
 }
 
-std::optional<bool> verifyUserTotp(Session& session, std::int64_t userId, const std::string& code) {
-    const auto secret = getTotpSecret(session, userId);
+std::optional<bool> verifyUserTotp(Core& core, std::int64_t userId, const std::string& code) {
+    const auto secret = getTotpSecret(core, userId);
     if (!secret) return std::nullopt;
-    return verifyTotp(*session.ports().crypto, *secret, code, nowMs(session));
+    return verifyTotp(*core.ports().crypto, *secret, code, nowMs(core));
 }
 
 }  // namespace sv

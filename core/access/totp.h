@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
@@ -33,17 +33,17 @@ bool verifyTotp(CryptoPort& crypto, const std::string& secret, const std::string
                 std::int64_t timeMs);
 
 // The users-table side. A missing user reads as not enrolled and without a secret.
-bool isTotpEnrolled(Session& session, std::int64_t userId);
-void setTotpSecret(Session& session, std::int64_t userId, const std::string& secret);
-void markTotpEnrolled(Session& session, std::int64_t userId);
-std::optional<std::string> getTotpSecret(Session& session, std::int64_t userId);
+bool isTotpEnrolled(Core& core, std::int64_t userId);
+void setTotpSecret(Core& core, std::int64_t userId, const std::string& secret);
+void markTotpEnrolled(Core& core, std::int64_t userId);
+std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId);
 // Clears the secret and the enrolment together, so neither is left without the other.
-void disableTotp(Session& session, std::int64_t userId);
+void disableTotp(Core& core, std::int64_t userId);
 // The code step at sign-in, checked against the stored secret without handing it out:
 // nothing when no secret is stored, else whether the code is accepted now.
-std::optional<bool> verifyUserTotp(Session& session, std::int64_t userId, const std::string& code);
+std::optional<bool> verifyUserTotp(Core& core, std::int64_t userId, const std::string& code);
 
 // Now as the clock port tells it, in milliseconds.
-std::int64_t nowMs(Session& session);
+std::int64_t nowMs(Core& core);
 
 }  // namespace sv

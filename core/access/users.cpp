@@ -21,10 +21,10 @@ json signedInUser(const json& row) {
                 {"totp_enrolled", row["totp_enrolled"]}};
 }
 
-json findUserByPin(Session& session, const std::string& pin) {
+json findUserByPin(Core& core, const std::string& pin) {
     if (!isFourDigitPin(pin)) return nullptr;
-    Database& db = session.db();
-    CryptoPort& crypto = *session.ports().crypto;
+    Database& db = core.db();
+    CryptoPort& crypto = *core.ports().crypto;
     const json users =
         db.query("SELECT id, username, role, totp_enrolled, pin FROM users ORDER BY id");
     for (const json& user : users) {
@@ -40,29 +40,29 @@ json findUserByPin(Session& session, const std::string& pin) {
     return nullptr;
 }
 
-void createUser(Session& session, const std::string& username, const std::string& pin,
+void createUser(Core& core, const std::string& username, const std::string& pin,
                 const std::string& role) {
     if (!isFourDigitPin(pin)) throw Error(kBadPin);
     requireStaffRole(role);
-    session.db().execute(
+    core.db().execute(
         "INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
-        json::array({username, makePinVerifier(*session.ports().crypto, pin), role}));
+        json::array({username, makePinVerifier(*core.ports().crypto, pin), role}));
 }
 
-void changePin(Session& session, std::int64_t userId, const std::string& pin) {
+void changePin(Core& core, std::int64_t userId, const std::string& pin) {
     if (!isFourDigitPin(pin)) throw Error(kBadPin);
-    session.db().execute("UPDATE users SET pin = ?, needs_pin_reset = 0 WHERE id = ?",
-                         json::array({makePinVerifier(*session.ports().crypto, pin), userId}));
+    core.db().execute("UPDATE users SET pin = ?, needs_pin_reset = 0 WHERE id = ?",
+                         json::array({makePinVerifier(*core.ports().crypto, pin), userId}));
 }
 
-void changeRole(Session& session, std::int64_t userId, const std::string& role) {
+void changeRole(Core& core, std::int64_t userId, const std::string& role) {
     requireStaffRole(role);
-    session.db().execute("UPDATE users SET role = ? WHERE id = ? AND role != 'SUPERADMIN'",
+    core.db().execute("UPDATE users SET role = ? WHERE id = ? AND role != 'SUPERADMIN'",
                          json::array({role, userId}));
 }
 
-void deleteUser(Session& session, std::int64_t userId) {
-    session.db().execute("DELETE FROM users WHERE id = ? AND role != 'SUPERADMIN'",
+void deleteUser(Core& core, std::int64_t userId) {
+    core.db().execute("DELETE FROM users WHERE id = ? AND role != 'SUPERADMIN'",
                          json::array({userId}));
 }
 

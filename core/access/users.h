@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
@@ -15,15 +15,15 @@ json signedInUser(const json& row);
 // The first user in ascending id whose stored PIN matches, or null. Every verifier is tried in
 // turn; a clear PIN of an earlier release is compared as text and replaced by a verifier on its
 // first match. Anything but four digits matches nobody and costs nothing.
-json findUserByPin(Session& session, const std::string& pin);
+json findUserByPin(Core& core, const std::string& pin);
 
 // Fail with "PIN must be exactly 4 digits" (nothing written) or "Role must be ADMIN or CASHIER".
-void createUser(Session& session, const std::string& username, const std::string& pin,
+void createUser(Core& core, const std::string& username, const std::string& pin,
                 const std::string& role);
-void changePin(Session& session, std::int64_t userId, const std::string& pin);
+void changePin(Core& core, std::int64_t userId, const std::string& pin);
 
 // Both leave a SUPERADMIN untouched.
-void changeRole(Session& session, std::int64_t userId, const std::string& role);
-void deleteUser(Session& session, std::int64_t userId);
+void changeRole(Core& core, std::int64_t userId, const std::string& role);
+void deleteUser(Core& core, std::int64_t userId);
 
 }  // namespace sv

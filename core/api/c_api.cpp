@@ -11,8 +11,8 @@ namespace {
 
 constexpr int kApiVersion = 1;
 
-sv::Session& session() {
-    static std::unique_ptr<sv::Session> s = std::make_unique<sv::Session>(sv::defaultPorts());
+sv::Core& runningCore() {
+    static std::unique_ptr<sv::Core> s = std::make_unique<sv::Core>(sv::defaultPorts());
     return *s;
 }
 
@@ -39,7 +39,7 @@ sv::InitialPins readPins(const char* text) {
 
 template <typename F>
 int openWith(const char* pinsJson, F&& open) {
-    auto& s = session();
+    auto& s = runningCore();
     try {
         auto pins = readPins(pinsJson);
         if (!pins.complete()) throw sv::Error("Initial PINs are not configured");
@@ -60,23 +60,23 @@ extern "C" {
 int sv_api_version() { return kApiVersion; }
 
 int sv_call(const char* operation, const char* argsJson) {
-    return respond(sv::operations().call(session(), operation ? operation : "",
+    return respond(sv::operations().call(runningCore(), operation ? operation : "",
                                          argsJson ? argsJson : "[]"));
 }
 
 int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson) {
     sv::Bytes bytes(image, image + (length > 0 ? length : 0));
-    return openWith(initialPinsJson, [&](sv::Session& s) { sv::openStoredDatabase(s, bytes); });
+    return openWith(initialPinsJson, [&](sv::Core& s) { sv::openStoredDatabase(s, bytes); });
 }
 
 int sv_open_new(int withDemoProducts, const char* initialPinsJson) {
     return openWith(initialPinsJson,
-                    [&](sv::Session& s) { sv::createDatabase(s, withDemoProducts != 0); });
+                    [&](sv::Core& s) { sv::createDatabase(s, withDemoProducts != 0); });
 }
 
 int sv_export_image() {
     try {
-        const sv::Bytes image = session().db().exportImage();
+        const sv::Bytes image = runningCore().db().exportImage();
         return respond(std::string(image.begin(), image.end()));
     } catch (const std::exception& e) {
         respond(e.what());

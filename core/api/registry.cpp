@@ -1,23 +1,28 @@
 #include "api/registry.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace sv {
 
-void Registry::add(const std::string& name, Handler handler) { handlers_[name] = std::move(handler); }
-
-json Registry::callJson(Session& session, const std::string& name, const json& args) const {
-    auto it = handlers_.find(name);
-    if (it == handlers_.end()) throw Error("Unknown operation: " + name);
-    return it->second(session, args.is_array() ? args : json::array());
+void Registry::add(const std::string& name, Handler handler) {
+    // A second handler under one name would silently win over the first.
+    if (!handlers_.emplace(name, std::move(handler)).second)
+        throw std::logic_error("Operation registered twice: " + name);
 }
 
-std::string Registry::call(Session& session, const std::string& name,
+json Registry::callJson(Core& core, const std::string& name, const json& args) const {
+    auto it = handlers_.find(name);
+    if (it == handlers_.end()) throw Error("Unknown operation: " + name);
+    return it->second(core, args.is_array() ? args : json::array());
+}
+
+std::string Registry::call(Core& core, const std::string& name,
                            const std::string& argsText) const {
     json envelope = json::object();
     try {
         const json args = argsText.empty() ? json::array() : json::parse(argsText);
-        json result = callJson(session, name, args);
+        json result = callJson(core, name, args);
         envelope["ok"] = true;
         envelope["result"] = std::move(result);
     } catch (const json::exception& e) {
@@ -25,10 +30,18 @@ std::string Registry::call(Session& session, const std::string& name,
     } catch (const std::exception& e) {
         envelope = json{{"ok", false}, {"error", e.what()}};
     }
-    envelope["save"] = session.takeSaveRequest();
+    envelope["save"] = core.takeSaveRequest();
     // Replace invalid UTF-8 rather than fail the whole answer.
     return envelope.dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+namespace {
+
+std::string argumentMust(std::size_t index, const char* what) {
+    return "Argument " + std::to_string(index + 1) + " must be " + what;
+}
+
+}  // namespace
 
 const json& arg(const json& args, std::size_t index) {
     static const json absent;
@@ -41,8 +54,55 @@ bool hasArg(const json& args, std::size_t index) {
 
 std::string argString(const json& args, std::size_t index) {
     const json& v = arg(args, index);
-    if (!v.is_string()) throw Error("Argument " + std::to_string(index + 1) + " must be text");
+    if (!v.is_string()) throw Error(argumentMust(index, "text"));
     return v.get<std::string>();
+}
+
+double argNumber(const json& args, std::size_t index) {
+    const json& v = arg(args, index);
+    if (!v.is_number()) throw Error(argumentMust(index, "a number"));
+    return v.get<double>();
+}
+
+std::int64_t argInt(const json& args, std::size_t index) {
+    return static_cast<std::int64_t>(std::llround(argNumber(args, index)));
+}
+
+Bytes argBytes(const json& args, std::size_t index) {
+    const json& v = arg(args, index);
+    const std::string bad = argumentMust(index, "a list of bytes");
+    if (!v.is_array()) throw Error(bad);
+    Bytes out;
+    for (const json& b : v) {
+        if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255)
+            throw Error(bad);
+        out.push_back(static_cast<std::uint8_t>(b.get<std::int64_t>()));
+    }
+    return out;
+}
+
+std::optional<std::string> argOptionalString(const json& args, std::size_t index) {
+    if (!hasArg(args, index)) return std::nullopt;
+    return argString(args, index);
+}
+
+std::optional<double> argOptionalNumber(const json& args, std::size_t index) {
+    if (!hasArg(args, index)) return std::nullopt;
+    return argNumber(args, index);
+}
+
+std::optional<std::int64_t> argOptionalInt(const json& args, std::size_t index) {
+    if (!hasArg(args, index)) return std::nullopt;
+    return argInt(args, index);
+}
+
+double argNumberOr(const json& args, std::size_t index, double fallback) {
+    return argOptionalNumber(args, index).value_or(fallback);
+}
+
+json argIntOrNull(const json& args, std::size_t index) {
+    if (!hasArg(args, index)) return nullptr;
+    return json(argInt(args, index));
 }
 
 std::string argStringOr(const json& args, std::size_t index, const std::string& fallback) {
@@ -50,14 +110,11 @@ std::string argStringOr(const json& args, std::size_t index, const std::string& 
     return v.is_string() ? v.get<std::string>() : fallback;
 }
 
-double argNumber(const json& args, std::size_t index) {
+bool argFlag(const json& args, std::size_t index) {
     const json& v = arg(args, index);
-    if (!v.is_number()) throw Error("Argument " + std::to_string(index + 1) + " must be a number");
-    return v.get<double>();
-}
-
-std::int64_t argInt(const json& args, std::size_t index) {
-    return static_cast<std::int64_t>(std::llround(argNumber(args, index)));
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    return false;
 }
 
 }  // namespace sv

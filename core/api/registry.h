@@ -3,24 +3,26 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
 // Positional arguments as the typed wrapper passed them; the result is any JSON value.
-using Handler = std::function<json(Session&, const json& args)>;
+using Handler = std::function<json(Core&, const json& args)>;
 
 class Registry {
 public:
+    // Throws std::logic_error when the name is already registered.
     void add(const std::string& name, Handler handler);
     bool has(const std::string& name) const { return handlers_.count(name) != 0; }
 
     // Runs one operation and answers with the envelope the interface reads:
     // {"ok":true,"result":...,"save":bool} or {"ok":false,"error":"message"}.
-    std::string call(Session& session, const std::string& name, const std::string& argsText) const;
-    json callJson(Session& session, const std::string& name, const json& args) const;
+    std::string call(Core& core, const std::string& name, const std::string& argsText) const;
+    json callJson(Core& core, const std::string& name, const json& args) const;
 
 private:
     std::map<std::string, Handler> handlers_;
@@ -29,12 +31,27 @@ private:
 // The registry with every subsystem's operations in it.
 const Registry& operations();
 
-// Reading positional arguments; a missing or mistyped one fails with a clear message.
+// Reading positional arguments; a missing or mistyped required one fails with a clear message.
 const json& arg(const json& args, std::size_t index);
+bool hasArg(const json& args, std::size_t index);  // present and not null
 std::string argString(const json& args, std::size_t index);
-std::string argStringOr(const json& args, std::size_t index, const std::string& fallback);
 double argNumber(const json& args, std::size_t index);
-std::int64_t argInt(const json& args, std::size_t index);
-bool hasArg(const json& args, std::size_t index);
+std::int64_t argInt(const json& args, std::size_t index);  // a number, rounded to the nearest
+// A list of whole numbers from 0 to 255.
+Bytes argBytes(const json& args, std::size_t index);
+
+// Optional arguments: absent or null gives nullopt or the fallback; any other type fails.
+std::optional<std::string> argOptionalString(const json& args, std::size_t index);
+std::optional<double> argOptionalNumber(const json& args, std::size_t index);
+std::optional<std::int64_t> argOptionalInt(const json& args, std::size_t index);
+double argNumberOr(const json& args, std::size_t index, double fallback);
+// An id stored as given: the rounded number, or null.
+json argIntOrNull(const json& args, std::size_t index);
+
+// Lenient readers, for values the interface may pass loosely typed.
+// Text, or the fallback for anything that is not text (a PIN that is not text matches nobody).
+std::string argStringOr(const json& args, std::size_t index, const std::string& fallback);
+// True for true and for a non-zero number; false for anything else.
+bool argFlag(const json& args, std::size_t index);
 
 }  // namespace sv

@@ -1,6 +1,8 @@
 #include "customers/birthday_coupons.h"
 
-#include "customers/common.h"
+#include "common/numbers.h"
+#include "common/stamps.h"
+#include "data/text.h"
 
 namespace sv::customers {
 namespace {
@@ -9,8 +11,8 @@ std::string monthDay(const std::string& date) {
     return date.size() > 5 ? date.substr(5) : "";
 }
 
-bool issuedOn(Session& session, std::int64_t customerId, const std::string& date) {
-    return !session.db()
+bool issuedOn(Core& core, std::int64_t customerId, const std::string& date) {
+    return !core.db()
                 .queryOne(
                     "SELECT 1 AS issued FROM coupons WHERE customer_id = ? AND type = 'PERCENT' "
                     "AND substr(created_at, 1, 10) = ? AND substr(code, 1, 5) = 'BDAY-'",
@@ -20,20 +22,20 @@ bool issuedOn(Session& session, std::int64_t customerId, const std::string& date
 
 }  // namespace
 
-json getBirthdayCustomers(Session& session, const std::string& date) {
-    return session.db().query(
+json getBirthdayCustomers(Core& core, const std::string& date) {
+    return core.db().query(
         "SELECT * FROM customers WHERE dob IS NOT NULL AND dob != '' AND "
         "(substr(dob, 6) = ?1 OR (substr(dob, 6) = '02-29' AND ?1 = '02-28')) ORDER BY id",
         json::array({monthDay(date)}));
 }
 
-json issueBirthdayCoupons(Session& session, const json& customers, const std::string& date,
+json issueBirthdayCoupons(Core& core, const json& customers, const std::string& date,
                           const CouponCreator& creator) {
     json created = json::array();
     if (!customers.is_array()) return created;
     for (const auto& customer : customers) {
         const auto id = asId(customer.value("id", json()));
-        if (!id || issuedOn(session, *id, date)) continue;
+        if (!id || issuedOn(core, *id, date)) continue;
         CouponRequest request;
         request.type = "PERCENT";
         request.value = 10;
@@ -41,13 +43,13 @@ json issueBirthdayCoupons(Session& session, const json& customers, const std::st
         request.usageLimit = 1;
         request.customerId = *id;
         request.expiresInDays = 14;
-        const json coupon = creator(session, request);
+        const json coupon = creator(core, request);
         const json name = customer.value("name", json(""));
         const std::string generated = coupon["code"].get<std::string>();
         const std::string code =
             "BDAY-" + upperAscii(removeBlanks(name.is_string() ? name.get<std::string>() : "")) +
             "-" + generated.substr(3);
-        session.db().execute("UPDATE coupons SET code = ? WHERE id = ?",
+        core.db().execute("UPDATE coupons SET code = ? WHERE id = ?",
                              json::array({code, coupon["id"]}));
         json issued = coupon;
         issued["code"] = code;
@@ -56,11 +58,11 @@ json issueBirthdayCoupons(Session& session, const json& customers, const std::st
     return created;
 }
 
-json runDailyBirthdayCoupons(Session& session) {
-    const std::string today = utcToday(session);
-    const json customers = getBirthdayCustomers(session, today);
+json runDailyBirthdayCoupons(Core& core) {
+    const std::string today = utcToday(core);
+    const json customers = getBirthdayCustomers(core, today);
     if (customers.empty()) return json::array();
-    return issueBirthdayCoupons(session, customers, today);
+    return issueBirthdayCoupons(core, customers, today);
 }
 
 }  // namespace sv::customers

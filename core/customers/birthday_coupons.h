@@ -9,14 +9,14 @@ namespace sv::customers {
 
 // Customers whose dob (YYYY-MM-DD) has the month and day of `date`; a 29 February birthday
 // also matches 28 February, every year.
-json getBirthdayCustomers(Session& session, const std::string& date);
+json getBirthdayCustomers(Core& core, const std::string& date);
 
 // One coupon per customer unless that customer already got a birthday coupon created on
 // `date`; each gets the code "BDAY-{NAME}-{6 characters}". The coupons made, with final codes.
-json issueBirthdayCoupons(Session& session, const json& customers, const std::string& date,
+json issueBirthdayCoupons(Core& core, const json& customers, const std::string& date,
                           const CouponCreator& creator = createCoupon);
 
 // Today's (UTC) birthday coupons.
-json runDailyBirthdayCoupons(Session& session);
+json runDailyBirthdayCoupons(Core& core);
 
 }  // namespace sv::customers

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 
-#include "customers/common.h"
+#include "common/money.h"
+#include "common/numbers.h"
+#include "common/stamps.h"
+#include "data/text.h"
 
 namespace sv::customers {
 namespace {
@@ -16,8 +19,8 @@ constexpr std::array<const char*, 8> kEditableFields = {
     "code",         "type",        "value",      "min_bill_amount",
     "max_discount", "usage_limit", "expires_at", "is_active"};
 
-json couponByCode(Session& session, const std::string& code) {
-    return session.db().queryOne("SELECT * FROM coupons WHERE code = ?", json::array({code}));
+json couponByCode(Core& core, const std::string& code) {
+    return core.db().queryOne("SELECT * FROM coupons WHERE code = ?", json::array({code}));
 }
 
 bool isPercentType(const json& type) {
@@ -38,11 +41,11 @@ json refuse(const std::string& message) {
 }
 
 // An expiry is read as the shop's local date and time; text that is no date never expires.
-bool isExpired(Session& session, const json& expiresAt) {
+bool isExpired(Core& core, const json& expiresAt) {
     if (!expiresAt.is_string() || expiresAt.get<std::string>().empty()) return false;
-    const json row = session.db().queryOne(
+    const json row = core.db().queryOne(
         "SELECT datetime(?1, 'utc') IS NOT NULL AND datetime(?1, 'utc') < ?2 AS expired",
-        json::array({expiresAt, nowStamp(session)}));
+        json::array({expiresAt, nowStamp(core)}));
     return row["expired"] == 1;
 }
 
@@ -67,41 +70,41 @@ double computeCouponDiscount(const json& coupon, double amount) {
     return round2(discount);
 }
 
-json createCoupon(Session& session, const CouponRequest& request) {
+json createCoupon(Core& core, const CouponRequest& request) {
     std::string code;
     for (int attempt = 0; attempt < kCodeAttempts && code.empty(); ++attempt) {
-        std::string candidate = generateCouponCode(*session.ports().random);
-        if (couponByCode(session, candidate).is_null()) code = std::move(candidate);
+        std::string candidate = generateCouponCode(*core.ports().random);
+        if (couponByCode(core, candidate).is_null()) code = std::move(candidate);
     }
     if (code.empty()) throw Error("Failed to generate unique coupon code after 10 attempts");
 
-    const std::int64_t now = session.ports().clock->nowUtcSeconds();
+    const std::int64_t now = core.ports().clock->nowUtcSeconds();
     json expiresAt = nullptr;
     if (request.expiresInDays && *request.expiresInDays != 0)
         expiresAt = utcStamp(
             now + static_cast<std::int64_t>(std::floor(*request.expiresInDays * kDaySeconds)));
     // created_at comes from the clock port, so the birthday job's "already issued today"
     // check reads the same calendar day that it was given.
-    session.db().execute(
+    core.db().execute(
         "INSERT INTO coupons (code, type, value, min_bill_amount, max_discount, usage_limit, "
         "customer_id, expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         json::array({code, request.type, request.value, request.minBillAmount, request.maxDiscount,
                      request.usageLimit,
                      request.customerId ? json(*request.customerId) : json(nullptr), expiresAt,
                      utcStamp(now)}));
-    return couponByCode(session, code);
+    return couponByCode(core, code);
 }
 
-json validateCoupon(Session& session, const std::string& code, double billAmount,
+json validateCoupon(Core& core, const std::string& code, double billAmount,
                     std::optional<std::int64_t> customerId) {
-    const json coupon = couponByCode(session, upperAscii(trim(code)));
+    const json coupon = couponByCode(core, upperAscii(trim(code)));
     if (coupon.is_null()) return refuse("Coupon code not found");
     if (number(coupon, "is_active") == 0) return refuse("This coupon has been deactivated");
     if (number(coupon, "used_count") >= number(coupon, "usage_limit"))
         return refuse("Coupon usage limit of " + numberText(coupon["usage_limit"]) + " reached");
-    if (isExpired(session, coupon["expires_at"])) return refuse("Coupon expired");
+    if (isExpired(core, coupon["expires_at"])) return refuse("Coupon expired");
     if (billAmount < number(coupon, "min_bill_amount"))
-        return refuse("Minimum bill " + wholeAmount(session, number(coupon, "min_bill_amount")) +
+        return refuse("Minimum bill " + wholeAmount(core, number(coupon, "min_bill_amount")) +
                       " required");
     const auto owner = asId(coupon["customer_id"]);
     if (owner && (!customerId || *customerId != *owner))
@@ -112,29 +115,29 @@ json validateCoupon(Session& session, const std::string& code, double billAmount
             {"coupon", coupon}};
 }
 
-json addCoupon(Session& session, const json& coupon) {
+json addCoupon(Core& core, const json& coupon) {
     if (!coupon.is_object()) throw Error("Coupon code is required");
     const json given = field(coupon, "code");
     const std::string code = given.is_string() ? upperAscii(trim(given.get<std::string>())) : "";
     if (code.empty()) throw Error("Coupon code is required");
-    if (!couponByCode(session, code).is_null())
+    if (!couponByCode(core, code).is_null())
         throw Error("Coupon code \"" + given.get<std::string>() + "\" already exists");
     const auto orDefault = [&coupon](const char* key, json fallback) {
         const json v = field(coupon, key);
         return v.is_null() ? fallback : v;
     };
-    session.db().execute(
+    core.db().execute(
         "INSERT INTO coupons (code, type, value, min_bill_amount, max_discount, usage_limit, "
         "expires_at, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         json::array({code, field(coupon, "type"), field(coupon, "value"),
                      orDefault("min_bill_amount", 0), orDefault("max_discount", 0),
                      orDefault("usage_limit", 1), field(coupon, "expires_at"),
-                     orDefault("is_active", 1), nowStamp(session)}));
-    return session.db().queryOne("SELECT * FROM coupons WHERE id = ?",
-                                 json::array({session.db().lastInsertRowid()}));
+                     orDefault("is_active", 1), nowStamp(core)}));
+    return core.db().queryOne("SELECT * FROM coupons WHERE id = ?",
+                                 json::array({core.db().lastInsertRowid()}));
 }
 
-void updateCoupon(Session& session, std::int64_t id, const json& fields) {
+void updateCoupon(Core& core, std::int64_t id, const json& fields) {
     if (!fields.is_object()) return;
     std::string assignments;
     json params = json::array();
@@ -150,15 +153,15 @@ void updateCoupon(Session& session, std::int64_t id, const json& fields) {
     }
     if (params.empty()) return;
     params.push_back(id);
-    session.db().execute("UPDATE coupons SET " + assignments + " WHERE id = ?", params);
+    core.db().execute("UPDATE coupons SET " + assignments + " WHERE id = ?", params);
 }
 
-json getCoupons(Session& session) {
-    return session.db().query("SELECT * FROM coupons ORDER BY created_at DESC, id DESC");
+json getCoupons(Core& core) {
+    return core.db().query("SELECT * FROM coupons ORDER BY created_at DESC, id DESC");
 }
 
-void deactivateCoupon(Session& session, std::int64_t id) {
-    session.db().execute("UPDATE coupons SET is_active = 0 WHERE id = ?", json::array({id}));
+void deactivateCoupon(Core& core, std::int64_t id) {
+    core.db().execute("UPDATE coupons SET is_active = 0 WHERE id = ?", json::array({id}));
 }
 
 }  // namespace sv::customers

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::customers {
 
@@ -28,19 +28,19 @@ struct CouponRequest {
 };
 
 // A coupon with a generated code that no coupon has yet (10 draws); the row read back by code.
-json createCoupon(Session& session, const CouponRequest& request);
-using CouponCreator = std::function<json(Session&, const CouponRequest&)>;
+json createCoupon(Core& core, const CouponRequest& request);
+using CouponCreator = std::function<json(Core&, const CouponRequest&)>;
 
 // The checks in order: not found, deactivated, used up, expired, minimum bill, other customer.
-json validateCoupon(Session& session, const std::string& code, double billAmount,
+json validateCoupon(Core& core, const std::string& code, double billAmount,
                     std::optional<std::int64_t> customerId);
 
 // A typed code (trimmed, upper-cased) open to every customer; the new row.
-json addCoupon(Session& session, const json& coupon);
+json addCoupon(Core& core, const json& coupon);
 // Writes the present fields among code, type, value, min_bill_amount, max_discount,
 // usage_limit, expires_at, is_active, in that order.
-void updateCoupon(Session& session, std::int64_t id, const json& fields);
-json getCoupons(Session& session);
-void deactivateCoupon(Session& session, std::int64_t id);
+void updateCoupon(Core& core, std::int64_t id, const json& fields);
+json getCoupons(Core& core);
+void deactivateCoupon(Core& core, std::int64_t id);
 
 }  // namespace sv::customers

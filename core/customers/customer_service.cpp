@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "customers/common.h"
+#include "common/stamps.h"
 #include "customers/referrals.h"
+#include "data/text.h"
 
 namespace sv::customers {
 namespace {
@@ -28,24 +29,24 @@ std::string asText(const json& v) {
 
 }  // namespace
 
-json createCustomer(Session& session, const json& record) {
+json createCustomer(Core& core, const json& record) {
     const json r = record.is_object() ? record : json::object();
     const json tier = r.contains("loyalty_tier") && !r["loyalty_tier"].is_null() ? r["loyalty_tier"]
                                                                                  : json("Bronze");
     const json phone = textOrEmpty(r, "phone");
     const json referrer =
-        resolveReferrer(session, r.value("referrer_phone", json()), asText(phone), std::nullopt);
-    session.db().execute(
+        resolveReferrer(core, r.value("referrer_phone", json()), asText(phone), std::nullopt);
+    core.db().execute(
         "INSERT INTO customers (name, phone, email, dob, anniversary, address, city, "
         "loyalty_tier, referrer_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         json::array({textOrEmpty(r, "name"), phone, textOrEmpty(r, "email"), textOrEmpty(r, "dob"),
                      textOrEmpty(r, "anniversary"), textOrEmpty(r, "address"),
                      textOrEmpty(r, "city"), tier, referrer}));
-    return session.db().queryOne("SELECT * FROM customers WHERE id = ?",
-                                 json::array({session.db().lastInsertRowid()}));
+    return core.db().queryOne("SELECT * FROM customers WHERE id = ?",
+                                 json::array({core.db().lastInsertRowid()}));
 }
 
-void updateCustomer(Session& session, std::int64_t id, const json& record) {
+void updateCustomer(Core& core, std::int64_t id, const json& record) {
     if (!record.is_object()) return;
     std::string assignments;
     json params = json::array();
@@ -58,41 +59,41 @@ void updateCustomer(Session& session, std::int64_t id, const json& record) {
             const json own =
                 record.contains("phone")
                     ? record["phone"]
-                    : session.db()
+                    : core.db()
                           .queryOne("SELECT phone FROM customers WHERE id = ?", json::array({id}))
                           .value("phone", json(""));
             assignments += "referrer_id = ?, ";
-            params.push_back(resolveReferrer(session, it.value(), asText(own), id));
+            params.push_back(resolveReferrer(core, it.value(), asText(own), id));
         }
     }
     if (params.empty()) return;
-    params.push_back(nowStamp(session));
+    params.push_back(nowStamp(core));
     params.push_back(id);
-    session.db().execute("UPDATE customers SET " + assignments + "updated_at = ? WHERE id = ?",
+    core.db().execute("UPDATE customers SET " + assignments + "updated_at = ? WHERE id = ?",
                          params);
 }
 
-void deleteCustomer(Session& session, std::int64_t id) {
-    session.db().execute("DELETE FROM customers WHERE id = ?", json::array({id}));
+void deleteCustomer(Core& core, std::int64_t id) {
+    core.db().execute("DELETE FROM customers WHERE id = ?", json::array({id}));
 }
 
-json searchCustomers(Session& session, const std::string& text) {
+json searchCustomers(Core& core, const std::string& text) {
     if (trim(text).empty())
-        return session.db().query("SELECT * FROM customers ORDER BY name LIMIT 10");
+        return core.db().query("SELECT * FROM customers ORDER BY name LIMIT 10");
     // The ranks compare the text as typed, blanks included.
-    return session.db().query(
+    return core.db().query(
         "SELECT * FROM customers WHERE name LIKE ?1 OR phone LIKE ?1 ORDER BY CASE "
         "WHEN name = ?2 THEN 0 WHEN name LIKE ?3 THEN 1 WHEN phone LIKE ?3 THEN 2 ELSE 3 END, "
         "name, id LIMIT 10",
         json::array({"%" + text + "%", text, text + "%"}));
 }
 
-json getAllCustomers(Session& session) {
-    return session.db().query("SELECT * FROM customers ORDER BY name");
+json getAllCustomers(Core& core) {
+    return core.db().query("SELECT * FROM customers ORDER BY name");
 }
 
-json getVipCustomers(Session& session) {
-    return session.db().query(
+json getVipCustomers(Core& core) {
+    return core.db().query(
         "SELECT * FROM customers WHERE loyalty_tier = 'Platinum' OR total_spent >= 15000 "
         "ORDER BY total_spent DESC");
 }

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
-#include "customers/common.h"
+#include "common/money.h"
+#include "common/numbers.h"
+#include "common/stamps.h"
 #include "customers/coupons.h"
 #include "customers/loyalty_config.h"
 #include "customers/referrals.h"
+#include "data/text.h"
 
 namespace sv::customers {
 namespace {
@@ -16,57 +19,57 @@ std::string nthVisit(double visits) {
     return numberText(json(visits)) + "th";
 }
 
-json createMilestoneCoupon(Session& session, std::int64_t customerId, double value) {
+json createMilestoneCoupon(Core& core, std::int64_t customerId, double value) {
     CouponRequest request;
     request.type = "FLAT";
     request.value = value;
     request.customerId = customerId;
     request.expiresInDays = 30;
-    return createCoupon(session, request);
+    return createCoupon(core, request);
 }
 
-void writeMilestoneNote(Session& session, std::int64_t customerId, const json& billId,
+void writeMilestoneNote(Core& core, std::int64_t customerId, const json& billId,
                         const std::string& note) {
-    session.db().execute(
+    core.db().execute(
         "INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, created_at) "
         "VALUES (?, ?, 'MILESTONE', 0, ?, ?)",
-        json::array({customerId, billId, note, nowStamp(session)}));
+        json::array({customerId, billId, note, nowStamp(core)}));
 }
 
 }  // namespace
 
-json getCustomerById(Session& session, std::int64_t id) {
-    return session.db().queryOne("SELECT * FROM customers WHERE id = ?", json::array({id}));
+json getCustomerById(Core& core, std::int64_t id) {
+    return core.db().queryOne("SELECT * FROM customers WHERE id = ?", json::array({id}));
 }
 
-json getCustomerByPhone(Session& session, const std::string& phone) {
-    return session.db().queryOne("SELECT * FROM customers WHERE phone = ?",
+json getCustomerByPhone(Core& core, const std::string& phone) {
+    return core.db().queryOne("SELECT * FROM customers WHERE phone = ?",
                                  json::array({trim(phone)}));
 }
 
-json findOrCreateCustomer(Session& session, const std::string& phone, const std::string& name,
+json findOrCreateCustomer(Core& core, const std::string& phone, const std::string& name,
                           const json& dob, const json& referrerPhone) {
-    json existing = getCustomerByPhone(session, phone);
+    json existing = getCustomerByPhone(core, phone);
     if (!existing.is_null()) return existing;
     const std::string trimmedName = trim(name);
     if (trimmedName.empty()) throw Error("Customer name is required for new registration");
-    const json referrer = resolveReferrer(session, referrerPhone, phone, std::nullopt);
-    session.db().execute(
+    const json referrer = resolveReferrer(core, referrerPhone, phone, std::nullopt);
+    core.db().execute(
         "INSERT INTO customers (name, phone, dob, referrer_id) VALUES (?, ?, ?, ?)",
         json::array({trimmedName, trim(phone), dob.is_string() ? dob : json(""), referrer}));
-    return getCustomerByPhone(session, phone);
+    return getCustomerByPhone(core, phone);
 }
 
-double getPointsBalance(Session& session, std::int64_t customerId) {
-    const json row = session.db().queryOne(
+double getPointsBalance(Core& core, std::int64_t customerId) {
+    const json row = core.db().queryOne(
         "SELECT COALESCE(SUM(points), 0) AS balance FROM reward_transactions WHERE customer_id = ?",
         json::array({customerId}));
     return asNumber(row["balance"]).value_or(0);
 }
 
-json getAllRewardTransactions(Session& session, const std::string& from, const std::string& to) {
+json getAllRewardTransactions(Core& core, const std::string& from, const std::string& to) {
     // The dates a person picks are local calendar dates; stamps are UTC.
-    return session.db().query(
+    return core.db().query(
         "SELECT rt.*, COALESCE(c.name, '—') AS customer_name, COALESCE(c.phone, '—') AS "
         "customer_phone FROM reward_transactions rt LEFT JOIN customers c ON c.id = "
         "rt.customer_id WHERE date(rt.created_at, 'localtime') BETWEEN ? AND ? "
@@ -74,8 +77,8 @@ json getAllRewardTransactions(Session& session, const std::string& from, const s
         json::array({from, to}));
 }
 
-std::vector<Step> buildPointsReversalOps(Session& session, std::int64_t billId) {
-    Database& db = session.db();
+std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId) {
+    Database& db = core.db();
     const auto first = [&](const char* type) {
         return db.queryOne(
             "SELECT customer_id, points FROM reward_transactions WHERE bill_id = ? AND type = ? "
@@ -84,7 +87,7 @@ std::vector<Step> buildPointsReversalOps(Session& session, std::int64_t billId) 
     };
     const json earned = first("EARN");
     const json redeemed = first("REDEEM");
-    const std::string stamp = nowStamp(session);
+    const std::string stamp = nowStamp(core);
     const std::string bill = std::to_string(billId);
     std::vector<Step> ops;
     if (!earned.is_null()) {
@@ -110,46 +113,46 @@ std::vector<Step> buildPointsReversalOps(Session& session, std::int64_t billId) 
     return ops;
 }
 
-void upgradeTierIfNeeded(Session& session, std::int64_t customerId, double lifetimeSpend) {
-    const double silver = loyaltyValue(session, "silver_threshold");
-    const double gold = loyaltyValue(session, "gold_threshold");
-    const double platinum = loyaltyValue(session, "platinum_threshold");
+void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpend) {
+    const double silver = loyaltyValue(core, "silver_threshold");
+    const double gold = loyaltyValue(core, "gold_threshold");
+    const double platinum = loyaltyValue(core, "platinum_threshold");
     const char* tier = lifetimeSpend >= platinum ? "Platinum"
                        : lifetimeSpend >= gold   ? "Gold"
                        : lifetimeSpend >= silver ? "Silver"
                                                  : "Bronze";
-    const json customer = getCustomerById(session, customerId);
+    const json customer = getCustomerById(core, customerId);
     if (customer.is_null() || customer["loyalty_tier"] == tier) return;
-    session.db().execute("UPDATE customers SET loyalty_tier = ? WHERE id = ?",
+    core.db().execute("UPDATE customers SET loyalty_tier = ? WHERE id = ?",
                          json::array({tier, customerId}));
 }
 
-void checkMilestones(Session& session, std::int64_t customerId, double visitCount,
+void checkMilestones(Core& core, std::int64_t customerId, double visitCount,
                      double lifetimeSpend, double spendBefore, const json& billId) {
-    const double visitValue = loyaltyValue(session, "milestone_visit_10_coupon");
-    const double spendValue = loyaltyValue(session, "milestone_spend_10k_coupon");
+    const double visitValue = loyaltyValue(core, "milestone_visit_10_coupon");
+    const double spendValue = loyaltyValue(core, "milestone_spend_10k_coupon");
 
     if (visitCount > 0 && std::fmod(visitCount, 10) == 0) {
-        const json coupon = createMilestoneCoupon(session, customerId, visitValue);
-        writeMilestoneNote(session, customerId, billId,
+        const json coupon = createMilestoneCoupon(core, customerId, visitValue);
+        writeMilestoneNote(core, customerId, billId,
                            "🎉 " + nthVisit(visitCount) + " visit — coupon " +
                                coupon["code"].get<std::string>() + " (" +
-                               wholeAmount(session, visitValue) + " off)");
+                               wholeAmount(core, visitValue) + " off)");
     }
 
     const double before = std::floor(spendBefore / kSpendStep);
     const double now = std::floor(lifetimeSpend / kSpendStep);
     if (now > before && lifetimeSpend > 0) {
-        const json coupon = createMilestoneCoupon(session, customerId, spendValue);
-        writeMilestoneNote(session, customerId, billId,
-                           "🏆 " + wholeAmount(session, now * kSpendStep) +
+        const json coupon = createMilestoneCoupon(core, customerId, spendValue);
+        writeMilestoneNote(core, customerId, billId,
+                           "🏆 " + wholeAmount(core, now * kSpendStep) +
                                " spend milestone — coupon " + coupon["code"].get<std::string>() +
-                               " (" + wholeAmount(session, spendValue) + " off)");
+                               " (" + wholeAmount(core, spendValue) + " off)");
     }
 }
 
-json getLoyaltySummary(Session& session, const std::string& from, const std::string& to) {
-    const json row = session.db().queryOne(
+json getLoyaltySummary(Core& core, const std::string& from, const std::string& to) {
+    const json row = core.db().queryOne(
         "SELECT COALESCE(SUM(CASE WHEN type IN ('EARN', 'REFERRAL', 'MILESTONE') THEN points END), "
         "0) AS issued, COALESCE(SUM(CASE WHEN type = 'REDEEM' THEN ABS(points) END), 0) AS "
         "redeemed FROM reward_transactions WHERE date(created_at, 'localtime') BETWEEN ? AND ?",
@@ -157,16 +160,16 @@ json getLoyaltySummary(Session& session, const std::string& from, const std::str
     return {{"totalPointsIssued", row["issued"]}, {"totalPointsRedeemed", row["redeemed"]}};
 }
 
-json getLoyaltyTopRedeemers(Session& session) {
-    return session.db().query(
+json getLoyaltyTopRedeemers(Core& core) {
+    return core.db().query(
         "SELECT COALESCE(c.name, 'Unknown') AS name, ABS(SUM(rt.points)) AS redeemed_points "
         "FROM reward_transactions rt LEFT JOIN customers c ON c.id = rt.customer_id "
         "WHERE UPPER(rt.type) = 'REDEEM' GROUP BY rt.customer_id "
         "ORDER BY redeemed_points DESC LIMIT 5");
 }
 
-std::int64_t getActiveMemberCount(Session& session) {
-    return session.db()
+std::int64_t getActiveMemberCount(Core& core) {
+    return core.db()
         .queryOne("SELECT COUNT(DISTINCT customer_id) AS n FROM reward_transactions")["n"]
         .get<std::int64_t>();
 }

@@ -6,33 +6,33 @@
 #include <string>
 #include <vector>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::customers {
 
-json getCustomerById(Session& session, std::int64_t id);
-json getCustomerByPhone(Session& session, const std::string& phone);
+json getCustomerById(Core& core, std::int64_t id);
+json getCustomerByPhone(Core& core, const std::string& phone);
 // The customer with that phone, or a new one (name required) read back by phone.
-json findOrCreateCustomer(Session& session, const std::string& phone, const std::string& name,
+json findOrCreateCustomer(Core& core, const std::string& phone, const std::string& name,
                           const json& dob = nullptr, const json& referrerPhone = nullptr);
 
 // Sum of the customer's ledger rows.
-double getPointsBalance(Session& session, std::int64_t customerId);
+double getPointsBalance(Core& core, std::int64_t customerId);
 // Ledger rows of local calendar dates from..to, newest first, at most 2000.
-json getAllRewardTransactions(Session& session, const std::string& from, const std::string& to);
+json getAllRewardTransactions(Core& core, const std::string& from, const std::string& to);
 
 // The statements a void runs in its own transaction: the earned points taken back (EXPIRE),
 // then the redeemed points given back (EARN), each with its balance change.
-std::vector<Step> buildPointsReversalOps(Session& session, std::int64_t billId);
+std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId);
 
-void upgradeTierIfNeeded(Session& session, std::int64_t customerId, double lifetimeSpend);
+void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpend);
 // A visit coupon on every 10th visit, and one spend coupon when the bill crosses one or more
 // 10,000-rupee steps (the note names the highest).
-void checkMilestones(Session& session, std::int64_t customerId, double visitCount,
+void checkMilestones(Core& core, std::int64_t customerId, double visitCount,
                      double lifetimeSpend, double spendBefore, const json& billId);
 
-json getLoyaltySummary(Session& session, const std::string& from, const std::string& to);
-json getLoyaltyTopRedeemers(Session& session);
-std::int64_t getActiveMemberCount(Session& session);
+json getLoyaltySummary(Core& core, const std::string& from, const std::string& to);
+json getLoyaltyTopRedeemers(Core& core);
+std::int64_t getActiveMemberCount(Core& core);
 
 }  // namespace sv::customers

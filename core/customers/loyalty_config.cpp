@@ -3,7 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "customers/common.h"
+#include "common/numbers.h"
+#include "common/stamps.h"
 
 namespace sv::customers {
 namespace {
@@ -34,30 +35,30 @@ std::optional<double> rowNumber(const json& value) {
 
 }  // namespace
 
-json getLoyaltyConfig(Session& session) {
+json getLoyaltyConfig(Core& core) {
     json config = json::object();
     for (const auto& [key, value] : kFallbacks) config[key] = value;
-    for (const auto& row : session.db().query("SELECT key, value FROM loyalty_config")) {
+    for (const auto& row : core.db().query("SELECT key, value FROM loyalty_config")) {
         if (!row["key"].is_string()) continue;
         if (const auto n = rowNumber(row["value"])) config[row["key"].get<std::string>()] = *n;
     }
     return config;
 }
 
-void updateLoyaltyConfig(Session& session, const json& values) {
+void updateLoyaltyConfig(Core& core, const json& values) {
     if (!values.is_object()) return;
     for (auto it = values.begin(); it != values.end(); ++it) {
         if (!fallbackOf(it.key())) continue;
         const json text = it.value().is_null() ? json(nullptr) : json(numberText(it.value()));
-        session.db().execute(
+        core.db().execute(
             "INSERT OR REPLACE INTO loyalty_config (key, value, updated_at) VALUES (?, ?, ?)",
-            json::array({it.key(), text, nowStamp(session)}));
+            json::array({it.key(), text, nowStamp(core)}));
     }
 }
 
-double loyaltyValue(Session& session, const std::string& key) {
+double loyaltyValue(Core& core, const std::string& key) {
     const json row =
-        session.db().queryOne("SELECT value FROM loyalty_config WHERE key = ?", json::array({key}));
+        core.db().queryOne("SELECT value FROM loyalty_config WHERE key = ?", json::array({key}));
     if (!row.is_null())
         if (const auto n = rowNumber(row["value"])) return *n;
     const double* fallback = fallbackOf(key);

@@ -9,18 +9,18 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::customers {
 
 // The referrer's id for the typed phone, or null when it is blank. Fails when no customer has
 // that phone or when it is the customer's own (`ownPhone`, or the row `selfId`).
-json resolveReferrer(Session& session, const json& referrerPhone, const std::string& ownPhone,
+json resolveReferrer(Core& core, const json& referrerPhone, const std::string& ownPhone,
                      std::optional<std::int64_t> selfId);
 
 // After the customer's first bill: the referrer gets `referral_award_points` in one transaction
 // (ledger row and balance together). Nothing when there is no referrer, or the referrer's row is
 // gone (a ledger row without its customer would break balance = ledger sum).
-void processReferralReward(Session& session, std::int64_t customerId, const json& billId);
+void processReferralReward(Core& core, std::int64_t customerId, const json& billId);
 
 }  // namespace sv::customers

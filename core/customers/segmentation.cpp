@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "customers/common.h"
+#include "common/stamps.h"
 
 namespace sv::customers {
 namespace {
@@ -28,10 +28,10 @@ constexpr std::array<Tag, 4> kTags = {{
 
 }  // namespace
 
-void runRfmTagging(Session& session) {
-    Database& db = session.db();
+void runRfmTagging(Core& core) {
+    Database& db = core.db();
     if (db.queryOne("SELECT 1 AS any_row FROM customers LIMIT 1").is_null()) return;
-    const std::int64_t now = session.ports().clock->nowUtcSeconds();
+    const std::int64_t now = core.ports().clock->nowUtcSeconds();
     const std::string sql =
         std::string(
             "WITH agg AS (SELECT customer_id, MAX(created_at) AS latest, COUNT(*) AS bills, "
@@ -54,9 +54,9 @@ void runRfmTagging(Session& session) {
     db.runTransaction({{sql, json::array({now, utcStamp(now)})}});
 }
 
-json getRFMTagCounts(Session& session) {
-    const std::int64_t now = session.ports().clock->nowUtcSeconds();
-    const json rows = session.db().query(
+json getRFMTagCounts(Core& core) {
+    const std::int64_t now = core.ports().clock->nowUtcSeconds();
+    const json rows = core.db().query(
         "SELECT tag, COUNT(*) AS n FROM (SELECT CASE "
         "WHEN d <= 7 AND f >= 5 AND m >= 5000 THEN 'VIP' WHEN d <= 30 AND f >= 2 THEN 'Regular' "
         "WHEN d > 60 THEN 'At Risk' ELSE 'New' END AS tag FROM (SELECT COUNT(*) AS f, "

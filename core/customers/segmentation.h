@@ -2,16 +2,16 @@
 // counts of named buyers for the reports screen.
 #pragma once
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::customers {
 
 // Rewrites segment, total_spent, last_visit and updated_at of every customer from their
 // bills that are not void, in one transaction. One pass over the bills, not one per customer.
-void runRfmTagging(Session& session);
+void runRfmTagging(Core& core);
 
 // Bills grouped by the customer name written on them: {name, value, color} per tag present,
 // in the order VIP, Regular, New, At Risk.
-json getRFMTagCounts(Session& session);
+json getRFMTagCounts(Core& core);
 
 }  // namespace sv::customers

@@ -20,9 +20,9 @@ std::string auditUserIdText(const json& userId) {
     }
 }
 
-void writeAudit(Session& session, const json& userId, const std::string& action,
+void writeAudit(Core& core, const json& userId, const std::string& action,
                 const std::string& details) {
-    session.db().execute("INSERT INTO audit_log (user_id, action, details) VALUES (?, ?, ?)",
+    core.db().execute("INSERT INTO audit_log (user_id, action, details) VALUES (?, ?, ?)",
                          json::array({auditUserIdText(userId), action, details}));
 }
 

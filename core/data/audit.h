@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
 // Inserts user_id (the id as text), action and details (empty text when absent) through
 // `execute`, so a save is requested.
-void writeAudit(Session& session, const json& userId, const std::string& action,
+void writeAudit(Core& core, const json& userId, const std::string& action,
                 const std::string& details = "");
 
 // The id as the audit row holds it: text as it is, a number in its shortest form ("7", "2.5").

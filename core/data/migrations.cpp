@@ -9,7 +9,8 @@ struct ColumnStep {
     const char* column;
 };
 
-// Steps 1-21 of the list; 22-25 are the backfill and the repairs, 26-27 follow them.
+// The column additions that open the list; the backfill and the repairs follow them, then the
+// state columns.
 constexpr ColumnStep kColumnSteps[] = {
     {"bills", "ALTER TABLE bills ADD COLUMN voided_at DATETIME", "voided_at"},
     {"users", "ALTER TABLE users ADD COLUMN role TEXT NOT NULL DEFAULT 'CASHIER'", "role"},
@@ -44,111 +45,111 @@ constexpr ColumnStep kLastSteps[] = {
      "customer_state"},
 };
 
-void run(Session& session, const ColumnStep& step) {
-    runMigrationStep(session, step.table, step.sql, step.column);
+void run(Core& core, const ColumnStep& step) {
+    runMigrationStep(core, step.table, step.sql, step.column);
 }
 
-bool hasColumn(Session& session, const std::string& table, const std::string& column) {
+bool hasColumn(Core& core, const std::string& table, const std::string& column) {
     // Table names are the list's own constants, never user input.
-    for (const auto& col : session.db().query("PRAGMA table_info(" + table + ")"))
+    for (const auto& col : core.db().query("PRAGMA table_info(" + table + ")"))
         if (col.value("name", "") == column) return true;
     return false;
 }
 
 }  // namespace
 
-void runMigrationStep(Session& session, const std::string& table, const std::string& sql,
+void runMigrationStep(Core& core, const std::string& table, const std::string& sql,
                       const std::string& column) {
     const std::string name = column.empty() ? table : table + "." + column;
     try {
-        if (!column.empty() && hasColumn(session, table, column)) return;
-        session.db().execute(sql);
-        session.ports().info("[Migration] ✓ " + name);
+        if (!column.empty() && hasColumn(core, table, column)) return;
+        core.db().execute(sql);
+        core.ports().info("[Migration] ✓ " + name);
     } catch (const std::exception& e) {
-        session.ports().info("[Migration] – " + table + " (skipped/error: " + e.what() + ")");
+        core.ports().info("[Migration] – " + table + " (skipped/error: " + e.what() + ")");
     }
 }
 
-void addSeedColumnsToUsers(Session& session) {
-    run(session, kColumnSteps[1]);
-    run(session, kColumnSteps[2]);
+void addSeedColumnsToUsers(Core& core) {
+    run(core, kColumnSteps[1]);
+    run(core, kColumnSteps[2]);
 }
 
-void backfillBillItemCosts(Session& session) {
+void backfillBillItemCosts(Core& core) {
     // A line whose product is gone gets NULL; a product without a cost price gives 0.
     runMigrationStep(
-        session, "bill_items_backfill",
+        core, "bill_items_backfill",
         "UPDATE bill_items SET purchase_price = (SELECT COALESCE(p.purchase_price, 0) "
         "FROM products p WHERE p.id = bill_items.product_id) WHERE purchase_price = 0");
 }
 
-void repairSellingPrices(Session& session) {
+void repairSellingPrices(Core& core) {
     try {
-        session.db().execute(
+        core.db().execute(
             "UPDATE products SET selling_price = CASE WHEN selling_price_1 IS NOT NULL AND "
             "selling_price_1 != 0 THEN selling_price_1 ELSE 0 END WHERE selling_price = 0");
     } catch (const std::exception& e) {
-        session.ports().warn(std::string("[Migration] selling_price update — ") + e.what());
+        core.ports().warn(std::string("[Migration] selling_price update — ") + e.what());
     }
 }
 
-void repairDuplicateBarcodes(Session& session) {
+void repairDuplicateBarcodes(Core& core) {
     try {
         // One statement, so a duplicate that other rows reference (foreign keys are on while
         // opening) fails the whole deletion and the index is not created.
-        session.db().execute(
+        core.db().execute(
             "DELETE FROM products WHERE barcode IS NOT NULL AND barcode != '' AND id NOT IN "
             "(SELECT MIN(id) FROM products WHERE barcode IS NOT NULL AND barcode != '' "
             "GROUP BY barcode)");
-        session.db().execute(
+        core.db().execute(
             "CREATE UNIQUE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode) "
             "WHERE barcode IS NOT NULL AND barcode != ''");
     } catch (const std::exception& e) {
-        session.ports().warn(std::string("[Migration] barcode index — ") + e.what());
+        core.ports().warn(std::string("[Migration] barcode index — ") + e.what());
     }
 }
 
-void repairInitialPins(Session& session) {
-    const InitialPins& pins = session.initialPins();
+void repairInitialPins(Core& core) {
+    const InitialPins& pins = core.initialPins();
     const struct {
         const char* username;
         const std::string& verifier;
     } users[] = {{"Admin", pins.admin}, {"Owner", pins.owner}, {"Cashier", pins.cashier}};
     for (const auto& u : users) {
         try {
-            session.db().execute(
+            core.db().execute(
                 "UPDATE users SET pin = ? WHERE username = ? AND needs_pin_reset = 1",
                 json::array({u.verifier, u.username}));
         } catch (const std::exception& e) {
-            session.ports().warn(std::string("[Migration] ") + u.username + " pin reset — " +
+            core.ports().warn(std::string("[Migration] ") + u.username + " pin reset — " +
                                  e.what());
         }
     }
 }
 
-void runMigrationList(Session& session) {
-    for (const auto& step : kColumnSteps) run(session, step);  // 1-21
-    backfillBillItemCosts(session);                            // 22
-    repairSellingPrices(session);                              // 23
-    repairDuplicateBarcodes(session);                          // 24
-    repairInitialPins(session);                                // 25
-    runLastMigrations(session);                                // 26-27
+void runMigrationList(Core& core) {
+    for (const auto& step : kColumnSteps) run(core, step);
+    backfillBillItemCosts(core);
+    repairSellingPrices(core);
+    repairDuplicateBarcodes(core);
+    repairInitialPins(core);
+    runLastMigrations(core);
 }
 
-void createLookupIndexes(Session& session) {
+void createLookupIndexes(Core& core) {
     try {
-        session.db().execScript(
+        core.db().execScript(
             "CREATE INDEX IF NOT EXISTS idx_bill_items_bill ON bill_items(bill_id);"
             "CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id);"
             "CREATE INDEX IF NOT EXISTS idx_reward_transactions_bill ON "
             "reward_transactions(bill_id);");
     } catch (const std::exception& e) {
-        session.ports().warn(std::string("[Migration] lookup indexes — ") + e.what());
+        core.ports().warn(std::string("[Migration] lookup indexes — ") + e.what());
     }
 }
 
-void runLastMigrations(Session& session) {
-    for (const auto& step : kLastSteps) run(session, step);
+void runLastMigrations(Core& core) {
+    for (const auto& step : kLastSteps) run(core, step);
 }
 
 }  // namespace sv

@@ -12,51 +12,51 @@ void setForeignKeys(Database& db, bool on) {
 
 // The connection is dropped with the failure, so nothing half-opened stays behind.
 template <typename F>
-void orClose(Session& session, F&& body) {
+void orClose(Core& core, F&& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        session.db().close();
-        session.takeSaveRequest();
+        core.db().close();
+        core.takeSaveRequest();
         throw Error(e.what());
     }
 }
 
 }  // namespace
 
-void openStoredDatabase(Session& session, const Bytes& image) {
-    Database& db = session.db();
+void openStoredDatabase(Core& core, const Bytes& image) {
+    Database& db = core.db();
     db.openImage(image);
-    orClose(session, [&] {
+    orClose(core, [&] {
         // An unreadable image fails here, at the schema script's first statement.
         setForeignKeys(db, true);
-        applySchema(session);
+        applySchema(core);
         // Mended: an image of a release before users.role / users.needs_pin_reset would fail the
         // seed and be thrown away; the two column steps of the list run first instead.
-        addSeedColumnsToUsers(session);
-        seedDefaultUsers(session);
+        addSeedColumnsToUsers(core);
+        seedDefaultUsers(core);
     });
-    orClose(session, [&] {
-        runMigrationList(session);  // every step guards itself
-        createLookupIndexes(session);
+    orClose(core, [&] {
+        runMigrationList(core);  // every step guards itself
+        createLookupIndexes(core);
         setForeignKeys(db, false);
     });
-    session.requestSave();
+    core.requestSave();
 }
 
-void createDatabase(Session& session, bool withDemoProducts) {
-    Database& db = session.db();
+void createDatabase(Core& core, bool withDemoProducts) {
+    Database& db = core.db();
     db.openEmpty();
-    orClose(session, [&] {
+    orClose(core, [&] {
         setForeignKeys(db, true);
-        applySchema(session);
-        seedDefaultUsers(session);
-        if (withDemoProducts) insertDemoProducts(session);
-        runLastMigrations(session);
-        createLookupIndexes(session);
+        applySchema(core);
+        seedDefaultUsers(core);
+        if (withDemoProducts) insertDemoProducts(core);
+        runLastMigrations(core);
+        createLookupIndexes(core);
         setForeignKeys(db, false);
     });
-    session.requestSave();
+    core.requestSave();
 }
 
 }  // namespace sv

@@ -1,7 +1,7 @@
 // Opening the database: over a stored image, or new.
 #pragma once
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
@@ -9,10 +9,10 @@ namespace sv {
 // default users and runs the migration list, then switches foreign keys off and requests a save.
 // Throws Error (and leaves no connection) when the image cannot be opened or the schema or the
 // user seed fails on it.
-void openStoredDatabase(Session& session, const Bytes& image);
+void openStoredDatabase(Core& core, const Bytes& image);
 
 // A new database: schema, default users, the two demo products when asked, and the last two
 // migrations; foreign keys off afterwards and a save requested.
-void createDatabase(Session& session, bool withDemoProducts);
+void createDatabase(Core& core, bool withDemoProducts);
 
 }  // namespace sv

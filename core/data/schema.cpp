@@ -288,12 +288,12 @@ CREATE TABLE IF NOT EXISTS reward_transactions (
 )SQL";
 }
 
-void applySchema(Session& session) {
-    session.db().execScript(schemaScript());
+void applySchema(Core& core) {
+    core.db().execScript(schemaScript());
 }
 
-void seedDefaultUsers(Session& session) {
-    const InitialPins& pins = session.initialPins();
+void seedDefaultUsers(Core& core) {
+    const InitialPins& pins = core.initialPins();
     if (!pins.complete()) throw Error("Initial PINs are not configured");
     const struct {
         const char* username;
@@ -305,27 +305,27 @@ void seedDefaultUsers(Session& session) {
         {"Cashier", "CASHIER", pins.cashier},
     };
     for (const auto& u : users)
-        session.db().execute(
+        core.db().execute(
             "INSERT OR IGNORE INTO users (username, pin, role, needs_pin_reset) VALUES (?, ?, ?, "
             "1)",
             json::array({u.username, u.verifier, u.role}));
 }
 
-void insertDemoProducts(Session& session) {
+void insertDemoProducts(Core& core) {
     const char* sql =
         "INSERT INTO products (barcode, name, category, purchase_price, mrp, selling_price, "
         "stock_quantity, gst_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    session.db().execute(sql, json::array({"8901234567890", "Classic White T-Shirt", "Apparel", 200,
+    core.db().execute(sql, json::array({"8901234567890", "Classic White T-Shirt", "Apparel", 200,
                                            499, 399, 50, 5}));
-    session.db().execute(
+    core.db().execute(
         sql, json::array({"8901234567891", "Blue Denim Jeans", "Apparel", 600, 1499, 1299, 30, 5}));
 }
 
-void seedExpenseCategories(Session& session) {
-    const json row = session.db().queryOne("SELECT COUNT(*) AS count FROM expense_categories");
+void seedExpenseCategories(Core& core) {
+    const json row = core.db().queryOne("SELECT COUNT(*) AS count FROM expense_categories");
     if (!row.is_null() && row["count"].get<std::int64_t>() > 0) return;
 
-    session.ports().info("🌱 Seeding operational expense categories...");
+    core.ports().info("🌱 Seeding operational expense categories...");
     const struct {
         const char* name;
         int limit;
@@ -334,7 +334,7 @@ void seedExpenseCategories(Session& session) {
         {"PURCHASE", 300000}, {"MARKETING", 20000}, {"PETTY_CASH", 5000},
     };
     for (const auto& c : categories)
-        session.db().execute(
+        core.db().execute(
             "INSERT OR IGNORE INTO expense_categories (name, monthly_budget_limit) VALUES (?, ?)",
             json::array({c.name, c.limit}));
 }

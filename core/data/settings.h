@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
 // Every row of "SELECT key, value FROM settings", as {key, value} records.
-json getSettings(Session& session);
+json getSettings(Core& core);
 
 // "ZNT " prefix rule of store_name: trimmed; kept when it begins with "ZNT " in any case,
 // else "ZNT " is put in front and the result trimmed again.
@@ -16,6 +16,6 @@ std::string normaliseStoreName(const std::string& value);
 
 // Writes the row (store_name normalised) through `execute`, so a save is requested;
 // answers the value as stored.
-std::string setSetting(Session& session, const std::string& key, const std::string& value);
+std::string setSetting(Core& core, const std::string& key, const std::string& value);
 
 }  // namespace sv

@@ -55,4 +55,10 @@ std::string removeBlanks(const std::string& s) {
     return out;
 }
 
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 }  // namespace sv

@@ -18,4 +18,7 @@ std::string trim(const std::string& s);
 // Every blank removed.
 std::string removeBlanks(const std::string& s);
 
+// ASCII letters upper-cased; other characters as they are.
+std::string upperAscii(std::string s);
+
 }  // namespace sv

@@ -37,38 +37,38 @@ std::string textField(const json& record, const char* key) {
     return v.is_string() ? v.get<std::string>() : std::string();
 }
 
-bool barcodeTaken(Session& session, const std::string& code, std::int64_t exceptId) {
-    return !session.db()
+bool barcodeTaken(Core& core, const std::string& code, std::int64_t exceptId) {
+    return !core.db()
                 .queryOne("SELECT 1 AS taken FROM products WHERE barcode = ? AND id != ?",
                           json::array({code, exceptId}))
                 .is_null();
 }
 
-std::int64_t nowMs(Session& session) {
-    return session.ports().clock->nowUtcSeconds() * 1000;
+std::int64_t nowMs(Core& core) {
+    return core.ports().clock->nowUtcSeconds() * 1000;
 }
 
 }  // namespace
 
-json getAllProducts(Session& session, std::optional<std::int64_t> limit) {
-    if (!limit) return session.db().query("SELECT * FROM products ORDER BY name");
+json getAllProducts(Core& core, std::optional<std::int64_t> limit) {
+    if (!limit) return core.db().query("SELECT * FROM products ORDER BY name");
     // The till's blank search wants the first few; SQLite keeps only those while it scans.
-    return session.db().query("SELECT * FROM products ORDER BY name LIMIT ?",
+    return core.db().query("SELECT * FROM products ORDER BY name LIMIT ?",
                               json::array({std::max<std::int64_t>(*limit, 0)}));
 }
 
-json searchProducts(Session& session, const std::string& text) {
-    if (auto rows = searchProductsInMemory(session.db(), text)) return std::move(*rows);
+json searchProducts(Core& core, const std::string& text) {
+    if (auto rows = searchProductsInMemory(core.db(), text)) return std::move(*rows);
     // "%" and "_" in the text stay wildcards, as the till has always treated them.
     const std::string pattern = "%" + text + "%";
-    return session.db().query(
+    return core.db().query(
         "SELECT * FROM products WHERE name LIKE ?1 OR barcode LIKE ?1 OR short_name LIKE ?1 "
         "ORDER BY name, id LIMIT 50",
         json::array({pattern}));
 }
 
-std::int64_t addProduct(Session& session, const json& product) {
-    Database& db = session.db();
+std::int64_t addProduct(Core& core, const json& product) {
+    Database& db = core.db();
     const std::string barcode = trim(textField(product, "barcode"));
     const bool hasBarcode = !barcode.empty();
     std::string format = trim(textField(product, "barcode_format"));
@@ -96,10 +96,10 @@ std::int64_t addProduct(Session& session, const json& product) {
         // code that happened to fall in the in-store range); then the next form is used.
         std::string code = makeInternalBarcode(id);
         std::string codeFormat = internalBarcodeFormat(id);
-        if (barcodeTaken(session, code, id)) {
+        if (barcodeTaken(core, code, id)) {
             code = makeInternalEan13(id);
             codeFormat = "EAN-13";
-            if (barcodeTaken(session, code, id)) code = generateUniqueBarcode(session, codeFormat);
+            if (barcodeTaken(core, code, id)) code = generateUniqueBarcode(core, codeFormat);
         }
         db.execute("UPDATE products SET barcode = ?, barcode_format = ? WHERE id = ?",
                    json::array({code, codeFormat, id}));
@@ -107,7 +107,7 @@ std::int64_t addProduct(Session& session, const json& product) {
     return id;
 }
 
-void updateProduct(Session& session, std::int64_t id, const json& fields) {
+void updateProduct(Core& core, std::int64_t id, const json& fields) {
     if (!fields.is_object()) return;
     std::string assignments;
     json params = json::array();
@@ -119,45 +119,45 @@ void updateProduct(Session& session, std::int64_t id, const json& fields) {
     }
     if (params.empty()) return;
     params.push_back(id);
-    session.db().execute(
+    core.db().execute(
         "UPDATE products SET " + assignments + "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
         params);
 }
 
-void deleteProduct(Session& session, std::int64_t id) {
-    session.db().execute("DELETE FROM products WHERE id = ?", json::array({id}));
+void deleteProduct(Core& core, std::int64_t id) {
+    core.db().execute("DELETE FROM products WHERE id = ?", json::array({id}));
 }
 
-json getLowStockProducts(Session& session) {
-    return session.db().query(
+json getLowStockProducts(Core& core) {
+    return core.db().query(
         "SELECT * FROM products WHERE stock_quantity <= reorder_point AND stock_quantity >= 0 "
         "ORDER BY stock_quantity ASC, id ASC");
 }
 
-json getProductCategories(Session& session) {
+json getProductCategories(Core& core) {
     json out = json::array();
-    for (const auto& row : session.db().query(
+    for (const auto& row : core.db().query(
              "SELECT DISTINCT category FROM products WHERE category IS NOT NULL ORDER BY category"))
         out.push_back(row["category"]);
     return out;
 }
 
-json getQuickAddProducts(Session& session) {
-    return session.db().query("SELECT * FROM products WHERE is_quick_add = 1 ORDER BY name");
+json getQuickAddProducts(Core& core) {
+    return core.db().query("SELECT * FROM products WHERE is_quick_add = 1 ORDER BY name");
 }
 
-json getProductByBarcode(Session& session, const std::string& barcode) {
+json getProductByBarcode(Core& core, const std::string& barcode) {
     // The second condition lets SQLite use the partial unique index on barcode.
     const json rows =
-        session.db().query("SELECT * FROM products WHERE barcode = ? AND barcode != '' LIMIT 1",
+        core.db().query("SELECT * FROM products WHERE barcode = ? AND barcode != '' LIMIT 1",
                            json::array({barcode}));
     return rows.empty() ? json(nullptr) : rows[0];
 }
 
-std::string generateUniqueBarcode(Session& session, const std::string& format) {
+std::string generateUniqueBarcode(Core& core, const std::string& format) {
     for (int attempt = 0; attempt < kBarcodeAttempts; ++attempt) {
-        std::string code = generateBarcode(format, *session.ports().random, nowMs(session));
-        if (!barcodeTaken(session, code, 0)) return code;
+        std::string code = generateBarcode(format, *core.ports().random, nowMs(core));
+        if (!barcodeTaken(core, code, 0)) return code;
     }
     throw Error("Failed to generate unique barcode after 10 attempts");
 }

@@ -5,28 +5,28 @@
 #include <optional>
 #include <string>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::inventory {
 
 // Every product by name; with a limit, only the first ones.
-json getAllProducts(Session& session, std::optional<std::int64_t> limit = std::nullopt);
+json getAllProducts(Core& core, std::optional<std::int64_t> limit = std::nullopt);
 // At most 50 rows whose name, barcode or short name contains the text (LIKE), by name.
-json searchProducts(Session& session, const std::string& text);
+json searchProducts(Core& core, const std::string& text);
 // Inserts the product and, when it has no barcode, gives it its in-store code; the new id.
-std::int64_t addProduct(Session& session, const json& product);
+std::int64_t addProduct(Core& core, const json& product);
 // Writes only the catalogue's own fields present in `fields`, in their order there.
-void updateProduct(Session& session, std::int64_t id, const json& fields);
-void deleteProduct(Session& session, std::int64_t id);
+void updateProduct(Core& core, std::int64_t id, const json& fields);
+void deleteProduct(Core& core, std::int64_t id);
 // 0 <= stock_quantity <= reorder_point, lowest stock first.
-json getLowStockProducts(Session& session);
-json getProductCategories(Session& session);
-json getQuickAddProducts(Session& session);
+json getLowStockProducts(Core& core);
+json getProductCategories(Core& core);
+json getQuickAddProducts(Core& core);
 // The product carrying exactly this code, or null. A scan's code can sit inside more than 50
 // other codes, beyond what a search returns.
-json getProductByBarcode(Session& session, const std::string& barcode);
+json getProductByBarcode(Core& core, const std::string& barcode);
 
 // A random code of the format that no product carries yet; up to 10 draws.
-std::string generateUniqueBarcode(Session& session, const std::string& format);
+std::string generateUniqueBarcode(Core& core, const std::string& format);
 
 }  // namespace sv::inventory

@@ -44,7 +44,7 @@ struct PointRates {
     double pointsPerRupee = 1;
 };
 
-// Steps 1 to 5 of createBill, apart from the coupon id. `rates` are read only as needed by the
+// The sums of a sale, computed before anything is written. `rates` are read only as needed by the
 // caller (rupeesPerPoint when points are redeemed, pointsPerRupee with a customer).
 BillTotals computeTotals(const std::vector<BillLine>& lines, double cashReceived,
                          double couponDiscount, double pointsRedeemed, double pointsDiscount,

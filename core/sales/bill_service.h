@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "api/session.h"
+#include "common/core.h"
 #include "sales/bill_statements.h"
 
 namespace sv::sales {
@@ -12,12 +12,12 @@ namespace sv::sales {
 // committed it is reported as made: a failure of any later step is logged as a warning
 // "[bills] Non-critical side-effect failed: ..." and the new bill row is still returned.
 // A failure before or inside the transaction fails with the engine's message, nothing written.
-json createBill(Session& session, const BillInput& input);
+json createBill(Core& core, const BillInput& input);
 
 // Fails with "Bill not found" or "Bill is already voided" before writing anything.
-void voidBill(Session& session, std::int64_t billId);
+void voidBill(Core& core, std::int64_t billId);
 
-json getBillById(Session& session, std::int64_t billId);
-json getBillItems(Session& session, std::int64_t billId);
+json getBillById(Core& core, std::int64_t billId);
+json getBillItems(Core& core, std::int64_t billId);
 
 }  // namespace sv::sales

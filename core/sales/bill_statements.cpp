@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "customers/common.h"
+#include "common/numbers.h"
 
 namespace sv::sales {
 namespace {
@@ -26,7 +26,6 @@ std::string billNumber(std::int64_t id) {
 
 std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const std::string& stamp,
                                  AmountFormatterPort& amount) {
-    using customers::numberText;
     std::vector<Step> steps;
     steps.reserve(2 + 2 * in.lines.size() + 5);
     steps.push_back(

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/session.h"
+#include "common/core.h"
 #include "sales/bill_math.h"
 
 namespace sv::sales {
@@ -31,7 +31,7 @@ struct BillInput {
 // Index of the bills insert in the list below (its row id is the new bill's).
 inline constexpr std::size_t kBillInsertStep = 0;
 
-// Step 6 of createBill: the bill, its items with their stock changes, the earned and redeemed
+// One sale's writes, in one transaction: the bill, its items with their stock changes, the earned and redeemed
 // points, the coupon use. `stamp` is the sale's UTC time stamp; `amount` formats the notes.
 std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const std::string& stamp,
                                  AmountFormatterPort& amount);
@@ -40,7 +40,8 @@ std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const
 json builtBillRow(const BillInput& in, const BillTotals& t, std::int64_t id,
                   const std::string& stamp);
 
-// Steps 3.1 to 3.4 of voidBill (the caller appends the points reversal).
+// A void's writes: the bill marked voided, its stock given back, the customer's spend and visit
+// taken back, its coupon use released (the caller appends the points reversal).
 std::vector<Step> voidStatements(const json& bill, const json& items, const std::string& stamp);
 
 }  // namespace sv::sales

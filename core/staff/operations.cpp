@@ -6,21 +6,21 @@
 namespace sv {
 
 void registerStaffOperations(Registry& r) {
-    r.add("getActiveSalesmen", [](Session& s, const json&) { return staff::getActiveSalesmen(s); });
-    r.add("addSalesman", [](Session& s, const json& a) {
+    r.add("getActiveSalesmen", [](Core& s, const json&) { return staff::getActiveSalesmen(s); });
+    r.add("addSalesman", [](Core& s, const json& a) {
         staff::addSalesman(s, arg(a, 0));
         return json(nullptr);
     });
-    r.add("updateSalesman", [](Session& s, const json& a) {
+    r.add("updateSalesman", [](Core& s, const json& a) {
         staff::updateSalesman(s, argInt(a, 0), arg(a, 1));
         return json(nullptr);
     });
-    r.add("deactivateSalesman", [](Session& s, const json& a) {
+    r.add("deactivateSalesman", [](Core& s, const json& a) {
         staff::deactivateSalesman(s, argInt(a, 0));
         return json(nullptr);
     });
     r.add("getSalesmenTodayStats",
-          [](Session& s, const json&) { return staff::getSalesmenTodayStats(s); });
+          [](Core& s, const json&) { return staff::getSalesmenTodayStats(s); });
 }
 
 }  // namespace sv

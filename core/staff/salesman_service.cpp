@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "access/pin_verifier.h"
-#include "customers/common.h"
+#include "common/numbers.h"
 
 namespace sv::staff {
 namespace {
@@ -35,14 +35,14 @@ double numberOf(const json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end()) return 0;
     if (it->is_number()) return it->get<double>();
-    if (it->is_string()) return customers::parseDecimal(it->get<std::string>()).value_or(0);
+    if (it->is_string()) return parseDecimal(it->get<std::string>()).value_or(0);
     return 0;
 }
 
 std::string textOf(const json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end() || it->is_null()) return "";
-    return it->is_string() ? it->get<std::string>() : customers::numberText(*it);
+    return it->is_string() ? it->get<std::string>() : numberText(*it);
 }
 
 // Uniform over 1000..9999 from the secure source: a PIN is a secret.
@@ -60,28 +60,28 @@ std::string drawPin(CryptoPort& crypto) {
     }
 }
 
-std::string verifierFor(Session& session, const json& pin) {
+std::string verifierFor(Core& core, const json& pin) {
     if (!pin.is_string() || !isFourDigitPin(pin.get<std::string>()))
         throw Error("PIN must be exactly 4 digits");
-    return makePinVerifier(*session.ports().crypto, pin.get<std::string>());
+    return makePinVerifier(*core.ports().crypto, pin.get<std::string>());
 }
 
 }  // namespace
 
-json getActiveSalesmen(Session& session) {
-    return session.db().query(std::string("SELECT ") + kColumns +
+json getActiveSalesmen(Core& core) {
+    return core.db().query(std::string("SELECT ") + kColumns +
                               " FROM salesmen s WHERE s.is_active = 1 ORDER BY s.name");
 }
 
-void addSalesman(Session& session, const json& record) {
+void addSalesman(Core& core, const json& record) {
     if (!record.is_object()) throw Error("Salesman record must be a record");
     const auto pin = record.find("pin");
     const std::string verifier =
         pin == record.end() || pin->is_null()
-            ? makePinVerifier(*session.ports().crypto, drawPin(*session.ports().crypto))
-            : verifierFor(session, *pin);
+            ? makePinVerifier(*core.ports().crypto, drawPin(*core.ports().crypto))
+            : verifierFor(core, *pin);
     const auto name = record.find("name");
-    session.db().execute(
+    core.db().execute(
         "INSERT INTO salesmen (name, phone, pin, base_salary, default_commission_pct, "
         "daily_allocation_pct, weekly_allocation_pct, monthly_allocation_pct, "
         "yearly_allocation_pct, custom_order_pct) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -93,7 +93,7 @@ void addSalesman(Session& session, const json& record) {
              numberOf(record, "custom_order_pct")}));
 }
 
-void updateSalesman(Session& session, std::int64_t id, const json& record) {
+void updateSalesman(Core& core, std::int64_t id, const json& record) {
     if (!record.is_object()) return;
     std::string sets;
     json params = json::array();
@@ -105,20 +105,20 @@ void updateSalesman(Session& session, std::int64_t id, const json& record) {
         if (!sets.empty()) sets += ", ";
         // The key is one of the fixed column names above, never the caller's text.
         sets += key + " = ?";
-        params.push_back(key == "pin" ? json(verifierFor(session, it.value())) : it.value());
+        params.push_back(key == "pin" ? json(verifierFor(core, it.value())) : it.value());
     }
     if (sets.empty()) return;
     params.push_back(id);
-    session.db().execute("UPDATE salesmen SET " + sets + " WHERE id = ?", params);
+    core.db().execute("UPDATE salesmen SET " + sets + " WHERE id = ?", params);
 }
 
-void deactivateSalesman(Session& session, std::int64_t id) {
-    session.db().execute("UPDATE salesmen SET is_active = 0 WHERE id = ?", json::array({id}));
+void deactivateSalesman(Core& core, std::int64_t id) {
+    core.db().execute("UPDATE salesmen SET is_active = 0 WHERE id = ?", json::array({id}));
 }
 
-json getSalesmenTodayStats(Session& session) {
+json getSalesmenTodayStats(Core& core) {
     // Today is the shop's local calendar date; a bill's day is its stamp's local date.
-    return session.db().query(
+    return core.db().query(
         std::string("SELECT ") + kColumns +
             ", COALESCE(SUM(b.net_amount), 0) AS today_sales, COUNT(b.id) AS today_bills, "
             "COALESCE(SUM(b.net_amount * b.commission_pct / 100), 0) AS today_commission "
@@ -126,7 +126,7 @@ json getSalesmenTodayStats(Session& session) {
             "AND COALESCE(b.status, '') != 'VOID' "
             "AND date(b.created_at, 'localtime') = date(?, 'unixepoch', 'localtime') "
             "WHERE s.is_active = 1 GROUP BY s.id ORDER BY today_sales DESC, s.id",
-        json::array({session.ports().clock->nowUtcSeconds()}));
+        json::array({core.ports().clock->nowUtcSeconds()}));
 }
 
 }  // namespace sv::staff

@@ -6,26 +6,26 @@
 
 #include <cstdint>
 
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv::staff {
 
 // Active salesmen ordered by name.
-json getActiveSalesmen(Session& session);
+json getActiveSalesmen(Core& core);
 
 // Inserts one salesman from the record's name, phone, pin (drawn when absent), base_salary,
 // default_commission_pct, the four allocation percentages and custom_order_pct (0 when absent).
 // A given PIN must be four digits ("PIN must be exactly 4 digits").
-void addSalesman(Session& session, const json& record);
+void addSalesman(Core& core, const json& record);
 
 // Writes only the known keys of the record, in the record's order; nothing when none is present.
-void updateSalesman(Session& session, std::int64_t id, const json& record);
+void updateSalesman(Core& core, std::int64_t id, const json& record);
 
-void deactivateSalesman(Session& session, std::int64_t id);
+void deactivateSalesman(Core& core, std::int64_t id);
 
 // Every active salesman with today_sales, today_bills and today_commission over the bills whose
 // local calendar date is today (the clock port's), voided bills left out; by today_sales, highest
 // first.
-json getSalesmenTodayStats(Session& session);
+json getSalesmenTodayStats(Core& core);
 
 }  // namespace sv::staff

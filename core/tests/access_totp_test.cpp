@@ -40,15 +40,14 @@ class CountingCrypto : public sv::CryptoPort {
 class Totp : public ::testing::Test {
   protected:
     json call(const std::string& name, const json& args) {
-        return sv::operations().callJson(session, name, args);
+        return sv::operations().callJson(core, name, args);
     }
     void setNow(std::int64_t seconds) {
-        static_cast<sv::FixedClock&>(*session.ports().clock).now = seconds;
+        static_cast<sv::FixedClock&>(*core.ports().clock).now = seconds;
     }
 
     std::shared_ptr<CountingCrypto> crypto = std::make_shared<CountingCrypto>();
     svtest::Core core{crypto};
-    sv::Session& session = core.session;
 };
 
 sv::Bytes bytesOf(const std::string& s) {
@@ -123,7 +122,7 @@ TEST(OtpauthUri, ComponentsArePercentEncoded) {
         svtest::Core core;
         const json args = c.issuer ? json::array({c.account, "JBSWY3DP", c.issuer})
                                    : json::array({c.account, "JBSWY3DP"});
-        EXPECT_EQ(sv::operations().callJson(core.session, "buildOtpauthUri", args), c.uri);
+        EXPECT_EQ(sv::operations().callJson(core, "buildOtpauthUri", args), c.uri);
     }
 }
 
@@ -191,7 +190,7 @@ TEST_F(Totp, GeneratedSecretIsTwentySecureRandomBytes) {
 }
 
 TEST_F(Totp, SecretAndEnrolmentOnTheUser) {
-    sv::createDatabase(session, false);
+    sv::createDatabase(core, false);
     const std::string secret = sv::generateTotpSecret(*crypto);
     setNow(1718000000);
     const std::string now = sv::totpCode(*crypto, secret, 1718000000000);
@@ -217,7 +216,7 @@ TEST_F(Totp, SecretAndEnrolmentOnTheUser) {
 
     // Disabling clears both columns together.
     call("disableTotp", json::array({1}));
-    EXPECT_EQ(session.db().queryOne("SELECT totp_secret, totp_enrolled FROM users WHERE id = 1"),
+    EXPECT_EQ(core.db().queryOne("SELECT totp_secret, totp_enrolled FROM users WHERE id = 1"),
               json::parse(R"({"totp_secret":"","totp_enrolled":0})"));
     EXPECT_EQ(call("getTotpSecret", json::array({1})), nullptr);
     EXPECT_EQ(call("verifyUserTotp", json::array({1, now})), nullptr);

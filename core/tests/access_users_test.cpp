@@ -28,32 +28,32 @@ class CountingCrypto : public svtest::FakeCrypto {
 class Users : public ::testing::Test {
   protected:
     void SetUp() override {
-        sv::createDatabase(session, false);
-        session.takeSaveRequest();
+        sv::createDatabase(core, false);
+        core.takeSaveRequest();
         crypto->pbkdf2Calls = 0;
     }
-    sv::Database& db() { return session.db(); }
+    sv::Database& db() { return core.db(); }
     json call(const std::string& name, const json& args) {
-        return sv::operations().callJson(session, name, args);
+        return sv::operations().callJson(core, name, args);
     }
     // The boundary envelope, for failures and save requests.
     json envelope(const std::string& name, const json& args) {
-        return json::parse(sv::operations().call(session, name, args.dump()));
+        return json::parse(sv::operations().call(core, name, args.dump()));
     }
     std::string storedPin(int id) {
         return db().queryOne("SELECT pin FROM users WHERE id = ?", json::array({id}))["pin"];
     }
     void setStoredPin(int id, const std::string& pin) {
         db().execute("UPDATE users SET pin = ? WHERE id = ?", json::array({pin, id}));
-        session.takeSaveRequest();
+        core.takeSaveRequest();
     }
     // Adds users with the given PINs; returns the id of the last.
     int addCashiers(int count, const std::string& prefix) {
         // PINs 5000, 5001, ...: four digits for any count the tests use.
         for (int i = 0; i < count; ++i)
-            sv::createUser(session, prefix + std::to_string(i), std::to_string(5000 + i),
+            sv::createUser(core, prefix + std::to_string(i), std::to_string(5000 + i),
                            "CASHIER");
-        session.takeSaveRequest();
+        core.takeSaveRequest();
         return db().queryOne("SELECT MAX(id) AS id FROM users")["id"];
     }
     bool noLogLineHolds(const std::string& text) {
@@ -64,7 +64,6 @@ class Users : public ::testing::Test {
 
     std::shared_ptr<CountingCrypto> crypto = std::make_shared<CountingCrypto>();
     svtest::Core core{crypto};
-    sv::Session& session = core.session;
 };
 
 // Verifiers through the real OpenSSL adapter, including ones written by another PBKDF2 (Node's)
@@ -141,11 +140,11 @@ TEST_F(Users, ClearPinIsUpgradedOnItsFirstSuccessOnly) {
         SCOPED_TRACE(needsReset);
         db().execute("UPDATE users SET pin = '5678', needs_pin_reset = ? WHERE id = 2",
                      json::array({needsReset}));
-        session.takeSaveRequest();
+        core.takeSaveRequest();
 
         EXPECT_EQ(call("findUserByPin", json::array({"5679"})), nullptr);
         EXPECT_EQ(storedPin(2), "5678");
-        EXPECT_FALSE(session.takeSaveRequest());
+        EXPECT_FALSE(core.takeSaveRequest());
 
         EXPECT_EQ(envelope("findUserByPin", json::array({"5678"})), json::parse(R"({"ok":true,
             "result":{"id":2,"username":"Admin","role":"ADMIN","totp_enrolled":0},"save":true})"));
@@ -159,16 +158,16 @@ TEST_F(Users, ClearPinIsUpgradedOnItsFirstSuccessOnly) {
         // Signing in again uses the verifier and writes nothing.
         EXPECT_EQ(call("findUserByPin", json::array({"5678"}))["id"], 2);
         EXPECT_EQ(storedPin(2), verifier);
-        EXPECT_FALSE(session.takeSaveRequest());
+        EXPECT_FALSE(core.takeSaveRequest());
     }
     EXPECT_TRUE(noLogLineHolds("5678"));
 }
 
 TEST_F(Users, LowestIdWinsOnASharedPin) {
     // An admin (id 4) sharing the seeded cashier's PIN (id 3), then two more sharing a PIN.
-    sv::createUser(session, "Ravi", svtest::kCashierPin, "ADMIN");
-    sv::createUser(session, "Meena", "1000", "CASHIER");
-    sv::createUser(session, "Arjun", "1000", "ADMIN");
+    sv::createUser(core, "Ravi", svtest::kCashierPin, "ADMIN");
+    sv::createUser(core, "Meena", "1000", "CASHIER");
+    sv::createUser(core, "Arjun", "1000", "ADMIN");
     EXPECT_EQ(call("findUserByPin", json::array({svtest::kCashierPin})),
               json::parse(R"({"id":3,"username":"Cashier","role":"CASHIER","totp_enrolled":0})"));
     EXPECT_EQ(call("findUserByPin", json::array({"1000"}))["username"], "Meena");
@@ -265,9 +264,9 @@ TEST(UserRoles, TheOwnerIsProtected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.args.dump());
         svtest::Core core;
-        sv::createDatabase(core.session, false);
+        sv::createDatabase(core, false);
         const json answer =
-            json::parse(sv::operations().call(core.session, c.operation, c.args.dump()));
+            json::parse(sv::operations().call(core, c.operation, c.args.dump()));
         if (c.error) {
             EXPECT_EQ(answer["error"], c.error);
         } else {

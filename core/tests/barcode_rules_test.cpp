@@ -152,7 +152,7 @@ TEST(GenerateBarcode, GS1CodesCarryTheirCheckDigitAndOthersAreSkuCodes) {
 TEST(BarcodeOperations, ReachTheRegistryWithTheirRecordShapes) {
     svtest::Core core;
     auto call = [&](const char* name, const char* args) {
-        return sv::json::parse(sv::operations().call(core.session, name, args));
+        return sv::json::parse(sv::operations().call(core, name, args));
     };
     EXPECT_EQ(call("detectBarcodeFormat", R"([" 96385074 "])")["result"],
               sv::json::parse(R"({"valid":true,"format":"EAN-8","value":"96385074"})"));

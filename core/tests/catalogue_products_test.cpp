@@ -41,22 +41,21 @@ class Catalogue : public ::testing::Test {
   protected:
     void SetUp() override {
         // A restart gives the database its unique barcode index, as every later open has it.
-        sv::createDatabase(session, false);
+        sv::createDatabase(core, false);
         const sv::Bytes image = db().exportImage();
-        sv::openStoredDatabase(session, image);
-        session.takeSaveRequest();
+        sv::openStoredDatabase(core, image);
+        core.takeSaveRequest();
     }
-    sv::Database& db() { return session.db(); }
+    sv::Database& db() { return core.db(); }
     json product(std::int64_t id) {
         return db().queryOne("SELECT * FROM products WHERE id = ?", json::array({id}));
     }
     json call(const std::string& name, const json& args) {
-        return json::parse(sv::operations().call(session, name, args.dump()));
+        return json::parse(sv::operations().call(core, name, args.dump()));
     }
     std::int64_t count() { return db().queryOne("SELECT COUNT(*) AS n FROM products")["n"]; }
 
     svtest::Core core;
-    sv::Session& session = core.session;
 };
 
 TEST_F(Catalogue, AddProductBarcodeAndFormatRules) {
@@ -78,8 +77,8 @@ TEST_F(Catalogue, AddProductBarcodeAndFormatRules) {
         SCOPED_TRACE(c.barcode.dump() + " / " + c.format.dump());
         json p = formProduct("Item " + std::to_string(++n), {{"barcode", c.barcode}});
         if (!c.format.is_null()) p["barcode_format"] = c.format;
-        const std::int64_t id = inv::addProduct(session, p);
-        EXPECT_TRUE(session.takeSaveRequest());
+        const std::int64_t id = inv::addProduct(core, p);
+        EXPECT_TRUE(core.takeSaveRequest());
         const json row = product(id);
         if (c.storedFormat) {
             EXPECT_EQ(row["barcode"], c.storedBarcode);
@@ -93,7 +92,7 @@ TEST_F(Catalogue, AddProductBarcodeAndFormatRules) {
 
 TEST_F(Catalogue, AddProductWritesTheCallersValuesNotColumnDefaults) {
     const std::int64_t id =
-        inv::addProduct(session, formProduct("Tea 250g", {{"reorder_point", 12},
+        inv::addProduct(core, formProduct("Tea 250g", {{"reorder_point", 12},
                                                           {"supplier_id", 3},
                                                           {"image_key", "k1"},
                                                           {"is_quick_add", true},
@@ -110,7 +109,7 @@ TEST_F(Catalogue, AddProductWritesTheCallersValuesNotColumnDefaults) {
     // Absent optional fields are stored as null, not as the column default.
     json bare = formProduct("Bare");
     bare.erase("uom");
-    const json row2 = product(inv::addProduct(session, bare));
+    const json row2 = product(inv::addProduct(core, bare));
     EXPECT_TRUE(row2["uom"].is_null());
     EXPECT_TRUE(row2["supplier_id"].is_null());
     EXPECT_TRUE(row2["image_key"].is_null());
@@ -119,25 +118,25 @@ TEST_F(Catalogue, AddProductWritesTheCallersValuesNotColumnDefaults) {
     json nameless = formProduct("x");
     nameless.erase("name");
     const auto before = count();
-    EXPECT_THROW(inv::addProduct(session, nameless), sv::Error);
+    EXPECT_THROW(inv::addProduct(core, nameless), sv::Error);
     EXPECT_EQ(count(), before);
 }
 
 TEST_F(Catalogue, InStoreCodeAlreadyTakenFallsBackInsteadOfFailing) {
     // Product 1 carries, typed in by hand, the in-store codes that product 2 would get.
-    inv::addProduct(session, formProduct("Hand-typed", {{"barcode", "20000028"}}));
-    const std::int64_t id = inv::addProduct(session, formProduct("No code"));
+    inv::addProduct(core, formProduct("Hand-typed", {{"barcode", "20000028"}}));
+    const std::int64_t id = inv::addProduct(core, formProduct("No code"));
     ASSERT_EQ(id, 2);
     EXPECT_EQ(product(id)["barcode"], "2000000000022");
     EXPECT_EQ(product(id)["barcode_format"], "EAN-13");
 
     // Both forms taken: a random EAN-13 that no product has.
-    inv::addProduct(session, formProduct("Hand-typed 2", {{"barcode", "20000042"}}));       // id 3
-    inv::addProduct(session, formProduct("Hand-typed 3", {{"barcode", "2000000000046"}}));  // id 4
+    inv::addProduct(core, formProduct("Hand-typed 2", {{"barcode", "20000042"}}));       // id 3
+    inv::addProduct(core, formProduct("Hand-typed 3", {{"barcode", "2000000000046"}}));  // id 4
     // Id 4 is taken by the product above; the next id without a code is 5.
     db().execute("UPDATE products SET barcode = '20000059' WHERE id = 3");
     db().execute("UPDATE products SET barcode = '2000000000053' WHERE id = 4");
-    const std::int64_t id5 = inv::addProduct(session, formProduct("No code either"));
+    const std::int64_t id5 = inv::addProduct(core, formProduct("No code either"));
     ASSERT_EQ(id5, 5);
     const std::string code = product(id5)["barcode"];
     EXPECT_NE(code, "20000059");
@@ -153,41 +152,38 @@ TEST_F(Catalogue, IdsFromOneHundredThousandGetAnEan13InStoreCode) {
     db().execute(
         "INSERT INTO sqlite_sequence (name, seq) SELECT 'products', 99999 WHERE NOT EXISTS "
         "(SELECT 1 FROM sqlite_sequence WHERE name = 'products')");
-    const std::int64_t id = inv::addProduct(session, formProduct("Lakh item"));
+    const std::int64_t id = inv::addProduct(core, formProduct("Lakh item"));
     ASSERT_EQ(id, 100000);
     EXPECT_EQ(product(id)["barcode"], "2000001000007");
     EXPECT_EQ(product(id)["barcode_format"], "EAN-13");
 }
 
 TEST_F(Catalogue, DuplicateBarcodeFailsWithTheUniqueErrorAndWritesNothing) {
-    const std::int64_t a = inv::addProduct(session, formProduct("A", {{"barcode", "123"}}));
-    const std::int64_t b = inv::addProduct(session, formProduct("B", {{"barcode", "456"}}));
+    const std::int64_t a = inv::addProduct(core, formProduct("A", {{"barcode", "123"}}));
+    const std::int64_t b = inv::addProduct(core, formProduct("B", {{"barcode", "456"}}));
     const auto before = count();
-    try {
-        inv::addProduct(session, formProduct("C", {{"barcode", " 123"}}));
-        FAIL() << "duplicate accepted";
-    } catch (const sv::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
-    }
+    const std::string duplicate =
+        svtest::errorOf([&] { inv::addProduct(core, formProduct("C", {{"barcode", " 123"}})); });
+    EXPECT_NE(duplicate.find("UNIQUE"), std::string::npos) << duplicate;
     EXPECT_EQ(count(), before);
-    EXPECT_THROW(inv::updateProduct(session, b, {{"barcode", "123"}}), sv::Error);
+    EXPECT_THROW(inv::updateProduct(core, b, {{"barcode", "123"}}), sv::Error);
     EXPECT_EQ(product(b)["barcode"], "456");
     EXPECT_EQ(product(a)["barcode"], "123");
 }
 
 TEST_F(Catalogue, UpdateWritesOnlyListedFieldsInRecordOrder) {
-    const std::int64_t id = inv::addProduct(session, formProduct("Soap"));
+    const std::int64_t id = inv::addProduct(core, formProduct("Soap"));
     db().execute("UPDATE products SET updated_at = '2000-01-01 00:00:00' WHERE id = ?",
                  json::array({id}));
-    session.takeSaveRequest();
+    core.takeSaveRequest();
 
     // Only id and created_at: nothing is written, updated_at untouched, no save asked for.
-    inv::updateProduct(session, id, {{"id", 7}, {"created_at", "1999-01-01 00:00:00"}});
+    inv::updateProduct(core, id, {{"id", 7}, {"created_at", "1999-01-01 00:00:00"}});
     EXPECT_EQ(product(id)["updated_at"], "2000-01-01 00:00:00");
-    EXPECT_FALSE(session.takeSaveRequest());
+    EXPECT_FALSE(core.takeSaveRequest());
 
     // Stock is set directly and leaves no adjustment row; unknown keys are ignored.
-    inv::updateProduct(session, id,
+    inv::updateProduct(core, id,
                        {{"stock_quantity", 3},
                         {"selling_price", 21.5},
                         {"name", "Soap Bar"},
@@ -203,20 +199,20 @@ TEST_F(Catalogue, UpdateWritesOnlyListedFieldsInRecordOrder) {
 
     // A later key of the same column cannot occur in a record; order only matters between
     // columns, which the statement keeps (proved by the engine accepting any order).
-    inv::updateProduct(session, id,
+    inv::updateProduct(core, id,
                        {{"uom", "BOX"}, {"barcode", "X-1"}, {"barcode_format", "CODE128"}});
     EXPECT_EQ(product(id)["barcode"], "X-1");
     EXPECT_EQ(product(id)["uom"], "BOX");
 }
 
 TEST_F(Catalogue, DeleteSucceedsEvenWhenBillLinesReferToTheProduct) {
-    const std::int64_t id = inv::addProduct(session, formProduct("Gone"));
+    const std::int64_t id = inv::addProduct(core, formProduct("Gone"));
     db().execute("INSERT INTO bills (bill_number) VALUES ('BILL-00001')");
     db().execute(
         "INSERT INTO bill_items (bill_id, product_id, product_name, total) VALUES (1, ?, 'Gone', "
         "5)",
         json::array({id}));
-    inv::deleteProduct(session, id);
+    inv::deleteProduct(core, id);
     EXPECT_TRUE(product(id).is_null());
     EXPECT_EQ(db().queryOne("SELECT product_id FROM bill_items")["product_id"], id);
 }
@@ -229,10 +225,10 @@ TEST_F(Catalogue, LowStockIsInclusiveAndSkipsNegativeStock) {
     } rows[] = {{"At point", 5, 5},  {"Above", 6, 5}, {"Empty", 0, 5},
                 {"Negative", -1, 5}, {"Low", 2, 5},   {"Zero point", 0, 0}};
     for (const auto& r : rows)
-        inv::addProduct(session, formProduct(r.name, {{"stock_quantity", r.stock},
+        inv::addProduct(core, formProduct(r.name, {{"stock_quantity", r.stock},
                                                       {"reorder_point", r.reorder}}));
     json names = json::array();
-    for (const auto& p : inv::getLowStockProducts(session)) names.push_back(p["name"]);
+    for (const auto& p : inv::getLowStockProducts(core)) names.push_back(p["name"]);
     EXPECT_EQ(names, json::parse(R"(["Empty","Zero point","Low","At point"])"));
     EXPECT_EQ(call("getLowStockProducts", json::array())["result"].size(), 4u);
 }
@@ -241,13 +237,13 @@ TEST_F(Catalogue, SearchMatchesNameBarcodeAndShortNameAndStopsAtFifty) {
     for (int i = 0; i < 60; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "Rice %02d", i);
-        inv::addProduct(session, formProduct(name));
+        inv::addProduct(core, formProduct(name));
     }
-    inv::addProduct(session, formProduct("Atta", {{"short_name", "WHEAT-RICE"}}));
-    inv::addProduct(session, formProduct("Zz last", {{"barcode", "RICE-99"}}));
-    inv::addProduct(session, formProduct("Dal 100%", {{"barcode", "D_1"}}));
+    inv::addProduct(core, formProduct("Atta", {{"short_name", "WHEAT-RICE"}}));
+    inv::addProduct(core, formProduct("Zz last", {{"barcode", "RICE-99"}}));
+    inv::addProduct(core, formProduct("Dal 100%", {{"barcode", "D_1"}}));
 
-    const json hits = inv::searchProducts(session, "rice");
+    const json hits = inv::searchProducts(core, "rice");
     ASSERT_EQ(hits.size(), 50u);
     EXPECT_EQ(hits[0]["name"], "Atta");  // short name, case-insensitive, ordered by name
     EXPECT_EQ(hits[1]["name"], "Rice 00");
@@ -256,20 +252,20 @@ TEST_F(Catalogue, SearchMatchesNameBarcodeAndShortNameAndStopsAtFifty) {
     bool found = false;
     for (const auto& h : hits) found = found || h["barcode"] == "RICE-99";
     EXPECT_FALSE(found);
-    EXPECT_EQ(inv::searchProducts(session, "RICE-99").size(), 1u);
+    EXPECT_EQ(inv::searchProducts(core, "RICE-99").size(), 1u);
 
     // "%" and "_" are wildcards: "_1" matches D_1 and every code with a character before 1.
-    EXPECT_EQ(inv::searchProducts(session, "100%")[0]["name"], "Dal 100%");
-    EXPECT_EQ(inv::searchProducts(session, "no such thing").size(), 0u);
+    EXPECT_EQ(inv::searchProducts(core, "100%")[0]["name"], "Dal 100%");
+    EXPECT_EQ(inv::searchProducts(core, "no such thing").size(), 0u);
 }
 
 TEST_F(Catalogue, CategoriesAndQuickAddThroughTheRegistry) {
-    inv::addProduct(session, formProduct("B", {{"category", "Snacks"}, {"is_quick_add", 1}}));
-    inv::addProduct(session, formProduct("A", {{"category", "Apparel"}, {"is_quick_add", 1}}));
-    inv::addProduct(session, formProduct("C", {{"category", "Snacks"}}));
+    inv::addProduct(core, formProduct("B", {{"category", "Snacks"}, {"is_quick_add", 1}}));
+    inv::addProduct(core, formProduct("A", {{"category", "Apparel"}, {"is_quick_add", 1}}));
+    inv::addProduct(core, formProduct("C", {{"category", "Snacks"}}));
     json noCategory = formProduct("D");
     noCategory["category"] = nullptr;
-    inv::addProduct(session, noCategory);
+    inv::addProduct(core, noCategory);
     EXPECT_EQ(call("getProductCategories", json::array())["result"],
               json::parse(R"(["Apparel","Snacks"])"));
     const json quick = call("getQuickAddProducts", json::array())["result"];
@@ -294,9 +290,9 @@ TEST_F(Catalogue, CategoriesAndQuickAddThroughTheRegistry) {
 // A short code can sit inside more codes than a search returns; the exact look-up still finds it.
 TEST_F(Catalogue, ExactBarcodeLookupFindsACodeBeyondTheSearchLimit) {
     for (int i = 0; i < 60; ++i)
-        inv::addProduct(session, formProduct("A" + std::to_string(100 + i),
+        inv::addProduct(core, formProduct("A" + std::to_string(100 + i),
                                              {{"barcode", "123456" + std::to_string(100 + i)}}));
-    inv::addProduct(session, formProduct("Z last by name", {{"barcode", "123456"}}));
+    inv::addProduct(core, formProduct("Z last by name", {{"barcode", "123456"}}));
     const json found = call("searchProducts", json::array({"123456"}))["result"];
     ASSERT_EQ(found.size(), 50u);
     for (const auto& row : found) EXPECT_NE(row["barcode"], "123456");
@@ -308,21 +304,21 @@ TEST_F(Catalogue, ExactBarcodeLookupFindsACodeBeyondTheSearchLimit) {
 TEST_F(Catalogue, GeneratedCodeAlreadyOnAProductIsDrawnAgain) {
     // The first draw of seed 7 is put on a product; the operation must skip it.
     sv::SplitMixRandom probe(7);
-    const std::int64_t nowMs = session.ports().clock->nowUtcSeconds() * 1000;
+    const std::int64_t nowMs = core.ports().clock->nowUtcSeconds() * 1000;
     const std::string first = inv::generateBarcode("EAN-13", probe, nowMs);
     const std::string second = inv::generateBarcode("EAN-13", probe, nowMs);
-    inv::addProduct(session, formProduct("Holder", {{"barcode", first}}));
+    inv::addProduct(core, formProduct("Holder", {{"barcode", first}}));
 
-    session.ports().random->seed(7);
+    core.ports().random->seed(7);
     EXPECT_EQ(call("generateBarcode", json::array({"EAN-13"}))["result"], second);
 
     // Every draw taken: the operation says so rather than handing out a duplicate.
     sv::SplitMixRandom all(9);
     for (int i = 0; i < 10; ++i)
-        inv::addProduct(session,
+        inv::addProduct(core,
                         formProduct("Taken " + std::to_string(i),
                                     {{"barcode", inv::generateBarcode("EAN-8", all, nowMs)}}));
-    session.ports().random->seed(9);
+    core.ports().random->seed(9);
     EXPECT_EQ(call("generateBarcode", json::array({"EAN-8"}))["error"],
               "Failed to generate unique barcode after 10 attempts");
 }

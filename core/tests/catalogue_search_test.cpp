@@ -18,8 +18,8 @@ namespace inv = sv::inventory;
 
 class CatalogueSearch : public ::testing::Test {
   protected:
-    void SetUp() override { sv::createDatabase(session, false); }
-    sv::Database& db() { return session.db(); }
+    void SetUp() override { sv::createDatabase(core, false); }
+    sv::Database& db() { return core.db(); }
 
     // Names from a small alphabet, so texts hit many rows, ties and mixed case.
     std::string word(int letters) {
@@ -80,7 +80,6 @@ class CatalogueSearch : public ::testing::Test {
     }
 
     svtest::Core core;
-    sv::Session& session = core.session;
     sv::SplitMixRandom random{2024};
     int next = 0;
 };
@@ -95,11 +94,11 @@ TEST_F(CatalogueSearch, SameRowsAsTheLikeQueryThroughEveryKindOfChange) {
             const json id = 1 + static_cast<std::int64_t>(random.below(400 + 10 * round));
             switch (random.below(5)) {
                 case 0:
-                    inv::updateProduct(session, id, {{"name", word(2)}});
+                    inv::updateProduct(core, id, {{"name", word(2)}});
                     break;
                 case 1:
                     inv::updateProduct(
-                        session, id,
+                        core, id,
                         {{"barcode", "B" + std::to_string(next++)}, {"short_name", randomField()}});
                     break;
                 case 2:
@@ -108,7 +107,7 @@ TEST_F(CatalogueSearch, SameRowsAsTheLikeQueryThroughEveryKindOfChange) {
                         json::array({id}));
                     break;
                 case 3:
-                    inv::deleteProduct(session, id);
+                    inv::deleteProduct(core, id);
                     break;
                 default:
                     insertProduct();
@@ -138,7 +137,7 @@ TEST_F(CatalogueSearch, StockChangesDoNotRebuildAndRenamesArePatched) {
     const auto builds = inv::productSearchStats().builds;
     // A sale lowers stock on a few rows; an edit renames one.
     db().execute("UPDATE products SET stock_quantity = 3 WHERE id IN (4, 5, 6)");
-    inv::updateProduct(session, 7, {{"name", "Unique Rename"}});
+    inv::updateProduct(core, 7, {{"name", "Unique Rename"}});
     const auto hit = inv::searchProductsInMemory(db(), "unique ren");
     ASSERT_EQ(hit->size(), 1u);
     EXPECT_EQ((*hit)[0]["id"], 7);
@@ -149,18 +148,18 @@ TEST_F(CatalogueSearch, StockChangesDoNotRebuildAndRenamesArePatched) {
 TEST_F(CatalogueSearch, TwoConnectionsNeverSeeEachOthersRows) {
     for (int i = 0; i < 50; ++i) insertProduct();
     svtest::Core other;
-    sv::createDatabase(other.session, false);
-    other.session.db().execute("INSERT INTO products (name, barcode) VALUES ('Only Here', 'X1')");
+    sv::createDatabase(other, false);
+    other.db().execute("INSERT INTO products (name, barcode) VALUES ('Only Here', 'X1')");
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(inv::searchProductsInMemory(db(), "only here")->empty());
-        EXPECT_EQ(inv::searchProductsInMemory(other.session.db(), "only here")->size(), 1u);
+        EXPECT_EQ(inv::searchProductsInMemory(other.db(), "only here")->size(), 1u);
         db().execute("INSERT INTO products (name) VALUES ('Here ' || ?)", json::array({i}));
-        other.session.db().execute("UPDATE products SET name = name || '!'");
+        other.db().execute("UPDATE products SET name = name || '!'");
     }
     // The same connection reopened over another image is a new copy too.
-    other.session.db().execute("INSERT INTO products (name) VALUES ('Second')");
-    const sv::Bytes image = other.session.db().exportImage();
-    sv::openStoredDatabase(session, image);
+    other.db().execute("INSERT INTO products (name) VALUES ('Second')");
+    const sv::Bytes image = other.db().exportImage();
+    sv::openStoredDatabase(core, image);
     EXPECT_EQ(inv::searchProductsInMemory(db(), "second")->size(), 1u);
     EXPECT_EQ(*inv::searchProductsInMemory(db(), ""), reference(""));
 }
@@ -170,8 +169,8 @@ TEST_F(CatalogueSearch, WildcardsAreLeftToTheLikeQuery) {
     EXPECT_FALSE(inv::searchProductsInMemory(db(), "200%").has_value());
     EXPECT_FALSE(inv::searchProductsInMemory(db(), "_1").has_value());
     // Through the service the wildcards keep their LIKE meaning.
-    EXPECT_EQ(inv::searchProducts(session, "_1").size(), 2u);
-    EXPECT_EQ(inv::searchProducts(session, "A%1").size(), 2u);
+    EXPECT_EQ(inv::searchProducts(core, "_1").size(), 2u);
+    EXPECT_EQ(inv::searchProducts(core, "A%1").size(), 2u);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(CouponDiscount, PercentCappedFlatLimitedToTheAmountRoundedToPaise) {
     }
 }
 
-TEST_F(Coupons, ChecksRunInTheWrittenOrderWithTheirMessages) {
+TEST_F(Coupons, FirstFailedCheckGivesItsMessage) {
     const std::int64_t asha = addCustomer("Asha", "9000000001");
     const std::int64_t ben = addCustomer("Ben", "9000000002");
     // Clock: 11:43:20 local. Expiries are local times.
@@ -92,10 +92,10 @@ TEST_F(Coupons, ChecksRunInTheWrittenOrderWithTheirMessages) {
         {"ASHAONLY", 5000, ben, false, "This coupon is not valid for your account", 0},
         {"  ashaOnly ", 5000, asha, true, "Coupon applied: ASHAONLY", 200},
     };
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const json r = cu::validateCoupon(session, c.code, c.amount, c.customer);
+        const json r = cu::validateCoupon(core, c.code, c.amount, c.customer);
         EXPECT_EQ(r["valid"], c.valid);
         EXPECT_EQ(r["message"], c.message);
         EXPECT_DOUBLE_EQ(r["discount"].get<double>(), c.discount);
@@ -108,7 +108,7 @@ TEST_F(Coupons, ChecksRunInTheWrittenOrderWithTheirMessages) {
         }
     }
     // Validation writes nothing.
-    EXPECT_FALSE(session.takeSaveRequest());
+    EXPECT_FALSE(core.takeSaveRequest());
     EXPECT_EQ(coupon("ASHAONLY")["used_count"], 0);
 }
 
@@ -127,8 +127,8 @@ TEST_F(Coupons, CreateCouponTriesTenCodesThenGivesUp) {
     req.value = 100;
     req.customerId = 7;
     req.expiresInDays = 30;
-    session.ports().random->seed(5);
-    const json row = cu::createCoupon(session, req);
+    core.ports().random->seed(5);
+    const json row = cu::createCoupon(core, req);
     EXPECT_EQ(row["code"], codes[9]);  // the tenth draw is the first free one
     EXPECT_EQ(row["type"], "FLAT");
     EXPECT_EQ(row["customer_id"], 7);
@@ -141,13 +141,9 @@ TEST_F(Coupons, CreateCouponTriesTenCodesThenGivesUp) {
     // Ten draws all taken: nothing written.
     putCoupon(codes[10], json::object());
     const auto before = count("coupons");
-    session.ports().random->seed(5);
-    try {
-        cu::createCoupon(session, req);
-        FAIL() << "no failure";
-    } catch (const sv::Error& e) {
-        EXPECT_STREQ(e.what(), "Failed to generate unique coupon code after 10 attempts");
-    }
+    core.ports().random->seed(5);
+    EXPECT_EQ(svtest::errorOf([&] { cu::createCoupon(core, req); }),
+              "Failed to generate unique coupon code after 10 attempts");
     EXPECT_EQ(count("coupons"), before);
 
     const std::regex form("SV-[ABCDEFGHJKLMNPQRSTUVWXYZ23456789]{6}");
@@ -177,7 +173,7 @@ TEST_F(Coupons, CreateCouponExpiryFromDaysAndRegistryDefaults) {
 
 TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
     const json added = cu::addCoupon(
-        session,
+        core,
         {{"code", " welcome10 "}, {"type", "PERCENT"}, {"value", 10}, {"expires_at", nullptr}});
     EXPECT_EQ(added["code"], "WELCOME10");
     EXPECT_EQ(added["min_bill_amount"], 0);
@@ -194,38 +190,35 @@ TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
               "Coupon code is required");
 
     setNow(kNow + 60);
-    const json second = cu::addCoupon(session, {{"code", "FLAT50"},
+    const json second = cu::addCoupon(core, {{"code", "FLAT50"},
                                                 {"type", "FLAT"},
                                                 {"value", 50},
                                                 {"min_bill_amount", 500},
                                                 {"usage_limit", 5},
                                                 {"expires_at", "2024-12-31 23:59:59"},
                                                 {"is_active", 0}});
-    const json list = cu::getCoupons(session);
+    const json list = cu::getCoupons(core);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["code"], "FLAT50");  // newest first
 
     // Only listed fields, code trimmed and upper-cased; no field, no write.
-    session.takeSaveRequest();
-    cu::updateCoupon(session, added["id"], {{"used_count", 9}, {"customer_id", 3}});
-    EXPECT_FALSE(session.takeSaveRequest());
+    core.takeSaveRequest();
+    cu::updateCoupon(core, added["id"], {{"used_count", 9}, {"customer_id", 3}});
+    EXPECT_FALSE(core.takeSaveRequest());
     cu::updateCoupon(
-        session, added["id"],
+        core, added["id"],
         {{"is_active", true}, {"value", 15}, {"code", " welcome15"}, {"used_count", 9}});
     const json edited = coupon("WELCOME15");
     EXPECT_EQ(edited["value"], 15);
     EXPECT_EQ(edited["used_count"], 0);
     EXPECT_TRUE(edited["customer_id"].is_null());
-    try {
-        cu::updateCoupon(session, added["id"], {{"code", "flat50"}});
-        FAIL() << "collision accepted";
-    } catch (const sv::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("UNIQUE"), std::string::npos) << e.what();
-    }
+    const std::string collision =
+        svtest::errorOf([&] { cu::updateCoupon(core, added["id"], {{"code", "flat50"}}); });
+    EXPECT_NE(collision.find("UNIQUE"), std::string::npos) << collision;
 
     EXPECT_TRUE(call("deactivateCoupon", json::array({added["id"]}))["ok"]);
     EXPECT_EQ(coupon("WELCOME15")["is_active"], 0);
-    EXPECT_EQ(cu::validateCoupon(session, "welcome15", 100, std::nullopt)["message"],
+    EXPECT_EQ(cu::validateCoupon(core, "welcome15", 100, std::nullopt)["message"],
               "This coupon has been deactivated");
 }
 
@@ -246,7 +239,7 @@ TEST_F(Coupons, BirthdaysOnTwentyEighthAndTwentyNinthOfFebruary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
         std::vector<std::string> names;
-        for (const auto& row : cu::getBirthdayCustomers(session, c.date))
+        for (const auto& row : cu::getBirthdayCustomers(core, c.date))
             names.push_back(row["name"]);
         EXPECT_EQ(names, c.names);
     }
@@ -284,17 +277,17 @@ TEST_F(Coupons, BirthdayJobIssuesOncePerCustomerPerDay) {
 TEST_F(Coupons, BirthdayCouponsMadeBeforeAFailureStay) {
     const std::int64_t a = addCustomer("Anu", "9000000001", {{"dob", "1990-06-10"}});
     const std::int64_t b = addCustomer("Bala", "9000000002", {{"dob", "1991-06-10"}});
-    const json customers = cu::getBirthdayCustomers(session, "2024-06-10");
+    const json customers = cu::getBirthdayCustomers(core, "2024-06-10");
     ASSERT_EQ(customers.size(), 2u);
-    const cu::CouponCreator failsForBala = [b](sv::Session& s, const cu::CouponRequest& r) {
+    const cu::CouponCreator failsForBala = [b](sv::Core& s, const cu::CouponRequest& r) {
         if (r.customerId == b) throw sv::Error("disk full");
         return cu::createCoupon(s, r);
     };
-    EXPECT_THROW(cu::issueBirthdayCoupons(session, customers, "2024-06-10", failsForBala),
+    EXPECT_THROW(cu::issueBirthdayCoupons(core, customers, "2024-06-10", failsForBala),
                  sv::Error);
     EXPECT_EQ(db().queryOne("SELECT customer_id FROM coupons")["customer_id"], a);
     // The next run gives Bala hers and leaves Anu's alone.
-    const json second = cu::issueBirthdayCoupons(session, customers, "2024-06-10");
+    const json second = cu::issueBirthdayCoupons(core, customers, "2024-06-10");
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]["customer_id"], b);
 }

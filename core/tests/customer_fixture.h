@@ -7,7 +7,7 @@
 #include <string>
 
 #include "api/registry.h"
-#include "customers/common.h"
+#include "common/stamps.h"
 #include "data/open.h"
 #include "test_support.h"
 
@@ -20,15 +20,15 @@ class CustomerDb : public ::testing::Test {
     static constexpr std::int64_t kDay = 86400;
 
     void SetUp() override {
-        sv::createDatabase(session, false);
-        session.takeSaveRequest();
+        sv::createDatabase(core, false);
+        core.takeSaveRequest();
         setNow(kNow);
     }
 
-    sv::Database& db() { return session.db(); }
-    void setNow(std::int64_t t) { session.ports().clock = std::make_shared<sv::FixedClock>(t); }
+    sv::Database& db() { return core.db(); }
+    void setNow(std::int64_t t) { core.ports().clock = std::make_shared<sv::FixedClock>(t); }
     std::string stampAgo(double days) {
-        return sv::customers::utcStamp(session.ports().clock->nowUtcSeconds() -
+        return sv::utcStamp(core.ports().clock->nowUtcSeconds() -
                                        static_cast<std::int64_t>(days * kDay));
     }
 
@@ -68,11 +68,10 @@ class CustomerDb : public ::testing::Test {
         return db().queryOne("SELECT COUNT(*) AS n FROM " + table)["n"];
     }
     sv::json call(const std::string& name, const sv::json& args) {
-        return sv::json::parse(sv::operations().call(session, name, args.dump()));
+        return sv::json::parse(sv::operations().call(core, name, args.dump()));
     }
 
     Core core;
-    sv::Session& session = core.session;
 };
 
 }  // namespace svtest

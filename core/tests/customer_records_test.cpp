@@ -24,7 +24,7 @@ class Customers : public svtest::CustomerDb {
 };
 
 TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
-    const json row = cu::createCustomer(session, {{"name", "Asha"},
+    const json row = cu::createCustomer(core, {{"name", "Asha"},
                                                   {"phone", "9000000001"},
                                                   {"city", "Mysuru"},
                                                   {"segment", "VIP"},
@@ -38,7 +38,7 @@ TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
     EXPECT_EQ(row["segment"], "New");
     EXPECT_EQ(row["state"], "Karnataka");
     EXPECT_TRUE(row["referrer_id"].is_null());
-    EXPECT_TRUE(session.takeSaveRequest());
+    EXPECT_TRUE(core.takeSaveRequest());
 
     const json dup =
         call("createCustomer", json::array({{{"name", "Other"}, {"phone", "9000000001"}}}));
@@ -50,12 +50,12 @@ TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
 TEST_F(Customers, UpdateWritesListedFieldsAndStampsOnlyWhenItWrites) {
     const std::int64_t id = addCustomer("Ben", "9000000002", {{"email", "b@x.in"}});
     db().execute("UPDATE customers SET updated_at = '2000-01-01 00:00:00'");
-    session.takeSaveRequest();
+    core.takeSaveRequest();
 
-    cu::updateCustomer(session, id, {{"segment", "VIP"}, {"loyalty_points", 999}});
+    cu::updateCustomer(core, id, {{"segment", "VIP"}, {"loyalty_points", 999}});
     EXPECT_EQ(customer(id)["updated_at"], "2000-01-01 00:00:00");
     EXPECT_EQ(customer(id)["segment"], "New");
-    EXPECT_FALSE(session.takeSaveRequest());
+    EXPECT_FALSE(core.takeSaveRequest());
 
     EXPECT_TRUE(call(
         "updateCustomer",
@@ -67,13 +67,13 @@ TEST_F(Customers, UpdateWritesListedFieldsAndStampsOnlyWhenItWrites) {
     EXPECT_EQ(row["updated_at"], "2024-06-10 06:13:20");
 
     addCustomer("Taken", "9000000009");
-    EXPECT_THROW(cu::updateCustomer(session, id, {{"phone", "9000000009"}}), sv::Error);
+    EXPECT_THROW(cu::updateCustomer(core, id, {{"phone", "9000000009"}}), sv::Error);
 }
 
 TEST_F(Customers, ReferrerIsRecordedByPhoneOnRegistrationAndEdit) {
-    const json asha = cu::createCustomer(session, {{"name", "Asha"}, {"phone", "9000000001"}});
+    const json asha = cu::createCustomer(core, {{"name", "Asha"}, {"phone", "9000000001"}});
     const json ben = cu::createCustomer(
-        session, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", "9000000001"}});
+        core, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", "9000000001"}});
     EXPECT_EQ(ben["referrer_id"], asha["id"]);
 
     const struct {
@@ -97,13 +97,13 @@ TEST_F(Customers, ReferrerIsRecordedByPhoneOnRegistrationAndEdit) {
     EXPECT_EQ(kiran["referrer_id"], ben["id"]);
 
     // Edit: change, refuse oneself, clear with a blank.
-    cu::updateCustomer(session, asha["id"], {{"referrer_phone", "9000000004"}});
+    cu::updateCustomer(core, asha["id"], {{"referrer_phone", "9000000004"}});
     EXPECT_EQ(customer(asha["id"])["referrer_id"], kiran["id"]);
     EXPECT_EQ(call("updateCustomer",
                    json::array({ben["id"], {{"referrer_phone", "9000000002"}}}))["error"],
               "A customer cannot be their own referrer");
     EXPECT_EQ(customer(ben["id"])["referrer_id"], asha["id"]);
-    cu::updateCustomer(session, ben["id"], {{"referrer_phone", "  "}});
+    cu::updateCustomer(core, ben["id"], {{"referrer_phone", "  "}});
     EXPECT_TRUE(customer(ben["id"])["referrer_id"].is_null());
     EXPECT_EQ(customer(ben["id"])["updated_at"], "2024-06-10 06:13:20");
 }
@@ -126,15 +126,15 @@ TEST_F(Customers, SearchRanksExactNameThenNamePrefixThenPhonePrefix) {
     addCustomer("Ravindra", "7000000002");
     addCustomer("Ravi", "7000000001");
     addCustomer("Anil Ravi", "7000000004");
-    EXPECT_EQ(names(cu::searchCustomers(session, "98")),
+    EXPECT_EQ(names(cu::searchCustomers(core, "98")),
               (std::vector<std::string>{"Zubin", "Aaron"}));
-    EXPECT_EQ(names(cu::searchCustomers(session, "Ravi")),
+    EXPECT_EQ(names(cu::searchCustomers(core, "Ravi")),
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
-    EXPECT_EQ(names(cu::searchCustomers(session, "RAVI")),  // case-insensitive match, no exact
+    EXPECT_EQ(names(cu::searchCustomers(core, "RAVI")),  // case-insensitive match, no exact
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
-    EXPECT_EQ(names(cu::searchCustomers(session, " Ravi")),
+    EXPECT_EQ(names(cu::searchCustomers(core, " Ravi")),
               (std::vector<std::string>{"Anil Ravi"}));
-    EXPECT_TRUE(cu::searchCustomers(session, "xyz").empty());
+    EXPECT_TRUE(cu::searchCustomers(core, "xyz").empty());
 
     for (int i = 0; i < 8; ++i)
         addCustomer("Bulk " + std::to_string(i), "80000000" + std::to_string(10 + i));
@@ -142,7 +142,7 @@ TEST_F(Customers, SearchRanksExactNameThenNamePrefixThenPhonePrefix) {
     ASSERT_EQ(blank.size(), 10u);
     EXPECT_EQ(blank[0]["name"], "Aaron");
     EXPECT_EQ(blank[9]["name"], "Bulk 6");
-    EXPECT_EQ(cu::searchCustomers(session, "0").size(), 10u);
+    EXPECT_EQ(cu::searchCustomers(core, "0").size(), 10u);
 }
 
 TEST_F(Customers, AllByNameAndVipByTierOrSpend) {
@@ -150,13 +150,13 @@ TEST_F(Customers, AllByNameAndVipByTierOrSpend) {
     addCustomer("Low", "2", {{"total_spent", 14999.99}});
     addCustomer("Plat", "3", {{"total_spent", 100}, {"loyalty_tier", "Platinum"}});
     addCustomer("Top", "4", {{"total_spent", 90000}});
-    EXPECT_EQ(names(cu::getAllCustomers(session)),
+    EXPECT_EQ(names(cu::getAllCustomers(core)),
               (std::vector<std::string>{"Low", "Mid", "Plat", "Top"}));
-    EXPECT_EQ(names(cu::getVipCustomers(session)),
+    EXPECT_EQ(names(cu::getVipCustomers(core)),
               (std::vector<std::string>{"Top", "Mid", "Plat"}));
 }
 
-TEST_F(Customers, RfmWrittenExamples) {
+TEST_F(Customers, RfmScoresSumToTheSegmentVoidedBillsAside) {
     const struct {
         const char* name;
         double daysAgo;
@@ -199,7 +199,7 @@ TEST_F(Customers, RfmWrittenExamples) {
     EXPECT_TRUE(v["last_visit"].is_null());
 }
 
-// The rule as written, one customer at a time, for comparison with the set-based statement.
+// The segment rule applied one customer at a time, for comparison with the set-based statement.
 struct Expected {
     std::string segment;
     double spent;
@@ -252,8 +252,8 @@ TEST_F(Customers, RfmSetBasedMatchesThePerCustomerRuleAtEveryBoundary) {
     const std::int64_t unreadable = addCustomer("Odd stamp", "odd");
     addBill(unreadable, 60000, "someday");
 
-    cu::runRfmTagging(session);
-    const std::int64_t now = session.ports().clock->nowUtcSeconds();
+    cu::runRfmTagging(core);
+    const std::int64_t now = core.ports().clock->nowUtcSeconds();
     int checked = 0;
     for (const auto& row :
          db().query("SELECT id, segment, total_spent, last_visit FROM customers")) {
@@ -299,7 +299,7 @@ TEST_F(Customers, RfmTagCountsGroupBillsByTheNameOnThem) {
         {"name":"New Signups","value":1,"color":"yellow"},
         {"name":"At Risk (Inactive)","value":1,"color":"red"}])j"));
     db().execute("DELETE FROM bills");
-    EXPECT_EQ(cu::getRFMTagCounts(session), json::array());
+    EXPECT_EQ(cu::getRFMTagCounts(core), json::array());
 }
 
 }  // namespace

@@ -17,17 +17,16 @@ using sv::json;
 class DataOperations : public ::testing::Test {
   protected:
     void SetUp() override {
-        sv::createDatabase(session, false);
-        session.takeSaveRequest();
+        sv::createDatabase(core, false);
+        core.takeSaveRequest();
         core.log->lines.clear();
     }
-    sv::Database& db() { return session.db(); }
+    sv::Database& db() { return core.db(); }
     json call(const std::string& name, const std::string& args) {
-        return json::parse(sv::operations().call(session, name, args));
+        return json::parse(sv::operations().call(core, name, args));
     }
 
     svtest::Core core;
-    sv::Session& session = core.session;
 };
 
 TEST_F(DataOperations, StoreNameNormalisation) {
@@ -49,30 +48,30 @@ TEST_F(DataOperations, StoreNameNormalisation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("typed: [") + c.typed + "]");
-        EXPECT_EQ(sv::setSetting(session, "store_name", c.typed), c.stored);
+        EXPECT_EQ(sv::setSetting(core, "store_name", c.typed), c.stored);
         EXPECT_EQ(db().queryOne("SELECT value FROM settings WHERE key = 'store_name'")["value"],
                   c.stored);
-        EXPECT_TRUE(session.takeSaveRequest());
+        EXPECT_TRUE(core.takeSaveRequest());
     }
 }
 
 TEST_F(DataOperations, OtherKeysAreStoredAsGiven) {
-    EXPECT_EQ(sv::setSetting(session, "daily_report_time", " 21:30 "), " 21:30 ");
-    EXPECT_EQ(sv::setSetting(session, "label_width", "62"), "62");
-    EXPECT_EQ(sv::setSetting(session, "label_width", "70"), "70");  // the later write wins
+    EXPECT_EQ(sv::setSetting(core, "daily_report_time", " 21:30 "), " 21:30 ");
+    EXPECT_EQ(sv::setSetting(core, "label_width", "62"), "62");
+    EXPECT_EQ(sv::setSetting(core, "label_width", "70"), "70");  // the later write wins
     const json row =
         db().queryOne("SELECT value, updated_at FROM settings WHERE key = 'label_width'");
     EXPECT_EQ(row["value"], "70");
     EXPECT_TRUE(row["updated_at"].is_string());
-    const json all = sv::getSettings(session);
+    const json all = sv::getSettings(core);
     ASSERT_EQ(all.size(), 9u);
     EXPECT_EQ(all[0], json::parse(R"({"key":"store_name","value":"ZNT Storvane"})"));
     EXPECT_EQ(all[8], json::parse(R"({"key":"label_width","value":"70"})"));
 }
 
 TEST_F(DataOperations, ExpenseCategoriesAreSeededOnceIntoAnEmptyTable) {
-    sv::seedExpenseCategories(session);
-    EXPECT_TRUE(session.takeSaveRequest());
+    sv::seedExpenseCategories(core);
+    EXPECT_TRUE(core.takeSaveRequest());
     EXPECT_EQ(core.lines(),
               std::vector<std::string>{"🌱 Seeding operational expense categories..."});
     EXPECT_EQ(db().query("SELECT name, monthly_budget_limit FROM expense_categories ORDER BY id"),
@@ -86,10 +85,10 @@ TEST_F(DataOperations, ExpenseCategoriesAreSeededOnceIntoAnEmptyTable) {
 
     // Deleted down to one: the next start adds none.
     db().execute("DELETE FROM expense_categories WHERE name != 'RENT'");
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     core.log->lines.clear();
-    sv::seedExpenseCategories(session);
-    EXPECT_FALSE(session.takeSaveRequest());
+    sv::seedExpenseCategories(core);
+    EXPECT_FALSE(core.takeSaveRequest());
     EXPECT_TRUE(core.lines().empty());
     EXPECT_EQ(db().query("SELECT name FROM expense_categories"),
               json::parse(R"([{"name":"RENT"}])"));
@@ -106,8 +105,8 @@ TEST_F(DataOperations, AuditRowsHoldTheUserIdAsText) {
         {3.0, "", "3"},
         {2.5, "", "2.5"},
     };
-    for (const auto& c : cases) sv::writeAudit(session, c.userId, "CREATE_BILL", c.details);
-    EXPECT_TRUE(session.takeSaveRequest());
+    for (const auto& c : cases) sv::writeAudit(core, c.userId, "CREATE_BILL", c.details);
+    EXPECT_TRUE(core.takeSaveRequest());
     const json rows = db().query("SELECT user_id, action, details FROM audit_log ORDER BY id");
     ASSERT_EQ(rows.size(), std::size(cases));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -148,7 +147,7 @@ TEST_F(DataOperations, BoundaryEnvelopes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.args);
-        const std::string answer = sv::operations().call(session, c.operation, c.args);
+        const std::string answer = sv::operations().call(core, c.operation, c.args);
         if (c.envelope) {
             EXPECT_EQ(answer, c.envelope);
         }
@@ -191,7 +190,7 @@ TEST(DataOperationsClosed, BeforeOpenTheBoundaryAnswersTheNotInitializedError) {
     for (const char* op : {"getSettings", "seedExpenseCategories", "listUsers"}) {
         SCOPED_TRACE(op);
         EXPECT_EQ(
-            sv::operations().call(core.session, op, "[]"),
+            sv::operations().call(core, op, "[]"),
             R"({"ok":false,"error":"Database not initialized. Call initDatabase() first.","save":false})");
     }
 }

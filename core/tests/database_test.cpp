@@ -13,20 +13,12 @@
 namespace {
 
 using sv::json;
+using svtest::errorOf;
 
 constexpr const char* kNotInitialized = "Database not initialized. Call initDatabase() first.";
 
 json binary(std::vector<std::uint8_t> bytes) {
     return json::binary(std::move(bytes));
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const sv::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 std::int64_t count(sv::Database& db, const std::string& table) {
@@ -36,15 +28,14 @@ std::int64_t count(sv::Database& db, const std::string& table) {
 class DatabaseAccess : public ::testing::Test {
   protected:
     void SetUp() override {
-        session.db().openEmpty();
-        session.db().execScript(
+        core.db().openEmpty();
+        core.db().execScript(
             "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE, v);");
-        session.takeSaveRequest();
+        core.takeSaveRequest();
     }
-    sv::Database& db() { return session.db(); }
+    sv::Database& db() { return core.db(); }
 
     svtest::Core core;
-    sv::Session& session = core.session;
 };
 
 // Each access operation runs only the first statement of its text.
@@ -72,7 +63,7 @@ TEST_F(DatabaseAccess, OnlyTheFirstStatementRuns) {
     EXPECT_EQ(db().query("SELECT 1 AS a; SELECT 2 AS a"), json::parse(R"([{"a":1}])"));
 }
 
-TEST_F(DatabaseAccess, ParameterKindsBindAsWritten) {
+TEST_F(DatabaseAccess, ParameterKindsBindToTheirSqliteTypes) {
     const struct {
         const char* kind;
         json param;
@@ -84,7 +75,7 @@ TEST_F(DatabaseAccess, ParameterKindsBindAsWritten) {
         {"whole number", 7, "integer", 7},
         {"negative whole number", -3, "integer", -3},
         {"unsigned whole number", 7u, "integer", 7},
-        {"whole number written as real", 42.0, "integer", 42},
+        {"whole number sent as real", 42.0, "integer", 42},
         {"large whole number", 9007199254740991.0, "integer", 9007199254740991LL},
         {"real", 2.5, "real", 2.5},
         {"true", true, "integer", 1},
@@ -126,7 +117,7 @@ TEST_F(DatabaseAccess, AnyOtherParameterKindFailsTheStatement) {
                   }),
                   c.message);
         EXPECT_EQ(count(db(), "t"), 0);
-        EXPECT_FALSE(session.takeSaveRequest());
+        EXPECT_FALSE(core.takeSaveRequest());
     }
     EXPECT_EQ(errorOf([&] { db().query("SELECT ?", json::object()); }),
               "Parameters must be a list");
@@ -195,13 +186,13 @@ TEST_F(DatabaseAccess, OnlyWritesThatSucceedRequestASave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.run();
-        EXPECT_EQ(session.takeSaveRequest(), c.saves);
+        EXPECT_EQ(core.takeSaveRequest(), c.saves);
     }
 }
 
 TEST_F(DatabaseAccess, AFailingStatementKeepsTheEngineMessageAndTheConnection) {
     db().execute("INSERT INTO t (name) VALUES ('dup')");
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     const struct {
         const char* what;
         std::function<void()> run;
@@ -215,7 +206,7 @@ TEST_F(DatabaseAccess, AFailingStatementKeepsTheEngineMessageAndTheConnection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(errorOf(c.run), c.message);
-        EXPECT_FALSE(session.takeSaveRequest());
+        EXPECT_FALSE(core.takeSaveRequest());
         EXPECT_EQ(count(db(), "t"), 1);
     }
 }
@@ -228,7 +219,7 @@ TEST_F(DatabaseAccess, TransactionStepsSeeEarlierSteps) {
     });
     EXPECT_EQ(db().queryOne("SELECT t.name FROM child JOIN t ON t.id = child.t_id"),
               json::parse(R"({"name":"parent"})"));
-    EXPECT_TRUE(session.takeSaveRequest());
+    EXPECT_TRUE(core.takeSaveRequest());
 }
 
 TEST_F(DatabaseAccess, AFailingTransactionLeavesNoTraceAndRequestsNoSave) {
@@ -240,7 +231,7 @@ TEST_F(DatabaseAccess, AFailingTransactionLeavesNoTraceAndRequestsNoSave) {
     };
     EXPECT_EQ(errorOf([&] { db().runTransaction(steps); }), "UNIQUE constraint failed: t.name");
     EXPECT_EQ(count(db(), "t"), 0);
-    EXPECT_FALSE(session.takeSaveRequest());
+    EXPECT_FALSE(core.takeSaveRequest());
     // Rolled back, not left open: the connection is back in autocommit and takes a new one.
     EXPECT_NE(sqlite3_get_autocommit(db().handle()), 0);
     db().runTransaction({{"INSERT INTO t (name) VALUES (?)", json::array({"a"})}});

@@ -30,7 +30,7 @@ class Loyalty : public svtest::CustomerDb {
 };
 
 TEST_F(Loyalty, ConfigSeededValuesFallBacksAndCarriedKeys) {
-    EXPECT_EQ(cu::getLoyaltyConfig(session), json::parse(R"({
+    EXPECT_EQ(cu::getLoyaltyConfig(core), json::parse(R"({
         "points_per_rupee":1.0,"rupees_per_point":0.25,"silver_threshold":5000.0,
         "gold_threshold":15000.0,"platinum_threshold":50000.0,"milestone_visit_10_coupon":100.0,
         "milestone_spend_10k_coupon":150.0,"referral_award_points":200.0})"));
@@ -42,7 +42,7 @@ TEST_F(Loyalty, ConfigSeededValuesFallBacksAndCarriedKeys) {
     setConfig("referral_award_points", nullptr);
     setConfig("festival_bonus", "3");
     setConfig("banner", "hello");
-    const json config = cu::getLoyaltyConfig(session);
+    const json config = cu::getLoyaltyConfig(core);
     EXPECT_EQ(config["silver_threshold"], 25000.0);  // missing row
     EXPECT_EQ(config["gold_threshold"], 50000.0);    // unreadable
     EXPECT_EQ(config["platinum_threshold"], 100000.0);
@@ -51,8 +51,8 @@ TEST_F(Loyalty, ConfigSeededValuesFallBacksAndCarriedKeys) {
     EXPECT_EQ(config["festival_bonus"], 3.0);
     EXPECT_FALSE(config.contains("banner"));
     // Each rule reads its own key the same way.
-    EXPECT_EQ(cu::loyaltyValue(session, "gold_threshold"), 50000.0);
-    EXPECT_EQ(cu::loyaltyValue(session, "rupees_per_point"), 0.5);
+    EXPECT_EQ(cu::loyaltyValue(core, "gold_threshold"), 50000.0);
+    EXPECT_EQ(cu::loyaltyValue(core, "rupees_per_point"), 0.5);
 }
 
 TEST_F(Loyalty, UpdateConfigWritesKnownKeysOnlyAsText) {
@@ -68,23 +68,23 @@ TEST_F(Loyalty, UpdateConfigWritesKnownKeysOnlyAsText) {
         "'unknown_key') ORDER BY key");
     EXPECT_EQ(rows, json::parse(R"([{"key":"gold_threshold","value":"abc"},
         {"key":"rupees_per_point","value":"0.3"},{"key":"silver_threshold","value":"6000"}])"));
-    EXPECT_EQ(cu::getLoyaltyConfig(session)["gold_threshold"], 50000.0);
+    EXPECT_EQ(cu::getLoyaltyConfig(core)["gold_threshold"], 50000.0);
 }
 
 TEST_F(Loyalty, LookUpsAndFindOrCreate) {
     const std::int64_t id = addCustomer("Meera", "9876543210");
-    EXPECT_EQ(cu::getCustomerByPhone(session, " 9876543210 ")["id"], id);
-    EXPECT_TRUE(cu::getCustomerByPhone(session, "98765").is_null());
-    EXPECT_EQ(cu::getCustomerById(session, id)["name"], "Meera");
+    EXPECT_EQ(cu::getCustomerByPhone(core, " 9876543210 ")["id"], id);
+    EXPECT_TRUE(cu::getCustomerByPhone(core, "98765").is_null());
+    EXPECT_EQ(cu::getCustomerById(core, id)["name"], "Meera");
     EXPECT_TRUE(call("getCustomerById", json::array({999}))["result"].is_null());
 
     // Existing phone: name and birthday are ignored.
     const json same =
-        cu::findOrCreateCustomer(session, "9876543210 ", "Someone Else", "2000-01-01");
+        cu::findOrCreateCustomer(core, "9876543210 ", "Someone Else", "2000-01-01");
     EXPECT_EQ(same["id"], id);
     EXPECT_EQ(same["name"], "Meera");
     // New: trimmed, birthday or empty.
-    const json fresh = cu::findOrCreateCustomer(session, " 9000011111", "  Kiran ");
+    const json fresh = cu::findOrCreateCustomer(core, " 9000011111", "  Kiran ");
     EXPECT_EQ(fresh["name"], "Kiran");
     EXPECT_EQ(fresh["phone"], "9000011111");
     EXPECT_EQ(fresh["dob"], "");
@@ -106,27 +106,27 @@ TEST_F(Loyalty, TierFollowsSpendBothWays) {
         {15000, "Gold"}, {50000, "Platinum"}, {1200, "Bronze"}};  // the same rule lowers a tier
     for (const auto& c : seeded) {
         SCOPED_TRACE(c.spend);
-        cu::upgradeTierIfNeeded(session, id, c.spend);
+        cu::upgradeTierIfNeeded(core, id, c.spend);
         EXPECT_EQ(customer(id)["loyalty_tier"], c.tier);
     }
     EXPECT_EQ(customer(id)["updated_at"], "2000-01-01 00:00:00");  // only the tier is written
 
     // Without the seeded rows the fall-backs (25,000 / 50,000 / 100,000) apply.
     db().execute("DELETE FROM loyalty_config");
-    cu::upgradeTierIfNeeded(session, id, 15000);
+    cu::upgradeTierIfNeeded(core, id, 15000);
     EXPECT_EQ(customer(id)["loyalty_tier"], "Bronze");
-    cu::upgradeTierIfNeeded(session, id, 60000);
+    cu::upgradeTierIfNeeded(core, id, 60000);
     EXPECT_EQ(customer(id)["loyalty_tier"], "Gold");
-    session.takeSaveRequest();
-    cu::upgradeTierIfNeeded(session, 12345, 60000);  // no such customer: nothing
-    EXPECT_FALSE(session.takeSaveRequest());
+    core.takeSaveRequest();
+    cu::upgradeTierIfNeeded(core, 12345, 60000);  // no such customer: nothing
+    EXPECT_FALSE(core.takeSaveRequest());
 }
 
 TEST_F(Loyalty, EveryTenthVisitEarnsOneCoupon) {
     const std::int64_t id = addCustomer("Vik", "9000000001");
     setConfig("milestone_visit_10_coupon", "250");
     for (int visit = 1; visit <= 31; ++visit)
-        cu::checkMilestones(session, id, visit, 100.0 * visit, 100.0 * (visit - 1), visit);
+        cu::checkMilestones(core, id, visit, 100.0 * visit, 100.0 * (visit - 1), visit);
     const json coupons = db().query(
         "SELECT code, type, value, customer_id, usage_limit, expires_at FROM coupons ORDER BY id");
     ASSERT_EQ(coupons.size(), 3u);
@@ -163,7 +163,7 @@ TEST_F(Loyalty, SpendStepsCrossedInOneBillGiveOneCouponNamingTheHighest) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
         db().execute("DELETE FROM reward_transactions");
         db().execute("DELETE FROM coupons");
-        cu::checkMilestones(session, id, 3, c.after, c.before, 77);
+        cu::checkMilestones(core, id, 3, c.after, c.before, 77);
         const json notes = ledger(id);
         if (!c.step) {
             EXPECT_TRUE(notes.empty());
@@ -179,9 +179,9 @@ TEST_F(Loyalty, SpendStepsCrossedInOneBillGiveOneCouponNamingTheHighest) {
 }
 
 TEST_F(Loyalty, ReferralRewardGoesToTheReferrerOnly) {
-    const json asha = cu::createCustomer(session, {{"name", "Asha"}, {"phone", "9000000001"}});
+    const json asha = cu::createCustomer(core, {{"name", "Asha"}, {"phone", "9000000001"}});
     const json ben = cu::createCustomer(
-        session, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", " 9000000001 "}});
+        core, {{"name", "Ben"}, {"phone", "9000000002"}, {"referrer_phone", " 9000000001 "}});
     EXPECT_EQ(ben["referrer_id"], asha["id"]);
     db().execute("UPDATE customers SET loyalty_points = 40 WHERE id = ?",
                  json::array({asha["id"]}));
@@ -191,22 +191,22 @@ TEST_F(Loyalty, ReferralRewardGoesToTheReferrerOnly) {
     EXPECT_EQ(ledger(asha["id"]).back(), json::parse(R"({"type":"REFERRAL","points":200,
                  "note":"Referral: Ben (9000000002) completed first purchase","bill_id":5})"));
     EXPECT_EQ(customer(asha["id"])["loyalty_points"], 240);
-    EXPECT_EQ(cu::getPointsBalance(session, asha["id"]), 240);
+    EXPECT_EQ(cu::getPointsBalance(core, asha["id"]), 240);
     EXPECT_TRUE(ledger(ben["id"]).empty());
     EXPECT_EQ(customer(ben["id"])["loyalty_points"], 0);
 
     // No referrer: nothing. A referrer whose row is gone: nothing either.
     const auto rows = count("reward_transactions");
-    cu::processReferralReward(session, asha["id"], 6);
+    cu::processReferralReward(core, asha["id"], 6);
     db().execute("DELETE FROM customers WHERE id = ?", json::array({asha["id"]}));
-    cu::processReferralReward(session, ben["id"], 7);
+    cu::processReferralReward(core, ben["id"], 7);
     EXPECT_EQ(count("reward_transactions"), rows);
 
     setConfig("referral_award_points", "50");
-    const json c = cu::createCustomer(session, {{"name", "Chitra"}, {"phone", "9000000003"}});
+    const json c = cu::createCustomer(core, {{"name", "Chitra"}, {"phone", "9000000003"}});
     const json d = cu::createCustomer(
-        session, {{"name", "Dev"}, {"phone", "9000000004"}, {"referrer_phone", "9000000003"}});
-    cu::processReferralReward(session, d["id"], 8);
+        core, {{"name", "Dev"}, {"phone", "9000000004"}, {"referrer_phone", "9000000003"}});
+    cu::processReferralReward(core, d["id"], 8);
     EXPECT_EQ(customer(c["id"])["loyalty_points"], 50);
 }
 
@@ -241,12 +241,12 @@ TEST_F(Loyalty, VoidReversalKeepsLedgerAndBalanceEqual) {
     EXPECT_EQ(rows[4], json::parse(R"({"type":"EARN","points":600,
         "note":"Points restored: bill #2 voided","bill_id":2})"));
     EXPECT_EQ(customer(id)["loyalty_points"], 1000);
-    EXPECT_EQ(cu::getPointsBalance(session, id), 1000);
+    EXPECT_EQ(cu::getPointsBalance(core, id), 1000);
 
     // Earn only: two statements; no ledger rows: none.
     addLedger(id, 3, "EARN", 25);
-    EXPECT_EQ(cu::buildPointsReversalOps(session, 3).size(), 2u);
-    EXPECT_TRUE(cu::buildPointsReversalOps(session, 99).empty());
+    EXPECT_EQ(cu::buildPointsReversalOps(core, 3).size(), 2u);
+    EXPECT_TRUE(cu::buildPointsReversalOps(core, 99).empty());
 }
 
 TEST_F(Loyalty, SummariesUseLocalDatesAndLeaveReversalsOut) {
@@ -259,21 +259,21 @@ TEST_F(Loyalty, SummariesUseLocalDatesAndLeaveReversalsOut) {
     addLedger(b, 2, "MILESTONE", 0, "2024-06-10 06:00:00");
     addLedger(b, 2, "EXPIRE", -70, "2024-06-10 06:00:00");
     addLedger(a, 3, "EARN", 999, "2024-06-09 18:00:00");  // 23:30 on the 9th, local
-    EXPECT_EQ(cu::getLoyaltySummary(session, "2024-06-10", "2024-06-10"),
+    EXPECT_EQ(cu::getLoyaltySummary(core, "2024-06-10", "2024-06-10"),
               json::parse(R"({"totalPointsIssued":300,"totalPointsRedeemed":40})"));
-    EXPECT_EQ(cu::getLoyaltySummary(session, "2020-01-01", "2020-12-31"),
+    EXPECT_EQ(cu::getLoyaltySummary(core, "2020-01-01", "2020-12-31"),
               json::parse(R"({"totalPointsIssued":0,"totalPointsRedeemed":0})"));
 
-    const json rows = cu::getAllRewardTransactions(session, "2024-06-10", "2024-06-10");
+    const json rows = cu::getAllRewardTransactions(core, "2024-06-10", "2024-06-10");
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0]["created_at"], "2024-06-10 06:00:00");  // newest first
     EXPECT_EQ(rows[4]["created_at"], "2024-06-09 19:00:00");
     EXPECT_EQ(rows[4]["customer_name"], "A");
     EXPECT_EQ(rows[4]["customer_phone"], "9000000001");
     db().execute("DELETE FROM customers WHERE id = ?", json::array({b}));
-    EXPECT_EQ(cu::getAllRewardTransactions(session, "2024-06-10", "2024-06-10")[0]["customer_name"],
+    EXPECT_EQ(cu::getAllRewardTransactions(core, "2024-06-10", "2024-06-10")[0]["customer_name"],
               "—");
-    EXPECT_EQ(cu::getActiveMemberCount(session), 2);
+    EXPECT_EQ(cu::getActiveMemberCount(core), 2);
 }
 
 TEST_F(Loyalty, RewardListStopsAtTwoThousandRows) {
@@ -285,7 +285,7 @@ TEST_F(Loyalty, RewardListStopsAtTwoThousandRows) {
              "VALUES (?, 'EARN', 1, '2024-06-10 05:00:00')",
              json::array({a})});
     db().runTransaction(rows);
-    EXPECT_EQ(cu::getAllRewardTransactions(session, "2024-01-01", "2024-12-31").size(), 2000u);
+    EXPECT_EQ(cu::getAllRewardTransactions(core, "2024-01-01", "2024-12-31").size(), 2000u);
 }
 
 TEST_F(Loyalty, TopRedeemersAreTheFiveLargestWithUnknownNames) {

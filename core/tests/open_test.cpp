@@ -15,16 +15,8 @@
 namespace {
 
 using sv::json;
+using svtest::errorOf;
 using Lines = std::vector<std::string>;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const sv::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // An image built by hand: a script run on an empty database, serialised.
 sv::Bytes imageOf(const std::string& script) {
@@ -60,11 +52,11 @@ std::int64_t foreignKeys(sv::Database& db) {
     return db.queryOne("PRAGMA foreign_keys")["foreign_keys"].get<std::int64_t>();
 }
 
-// Reopens the session's database from its own image, as the next start does.
+// Reopens the core's database from its own image, as the next start does.
 void restart(svtest::Core& core) {
     const sv::Bytes image = core.db().exportImage();
     core.log->lines.clear();
-    sv::openStoredDatabase(core.session, image);
+    sv::openStoredDatabase(core, image);
 }
 
 const Lines kTables = {"categories",
@@ -89,9 +81,9 @@ const Lines kTables = {"categories",
                        "budgets",
                        "reward_transactions"};
 
-TEST(Schema, TablesAndColumnsAsWritten) {
+TEST(Schema, StoredSchemaIsStable) {
     svtest::Core core;
-    sv::createDatabase(core.session, false);
+    sv::createDatabase(core, false);
     auto& db = core.db();
     EXPECT_EQ(tableNames(db), kTables);
 
@@ -237,15 +229,15 @@ TEST(Schema, TablesAndColumnsAsWritten) {
         {"key":"silver_threshold","value":"5000"},{"key":"gold_threshold","value":"15000"},
         {"key":"platinum_threshold","value":"50000"}])"));
     // Created at every open, the script changes nothing the second time.
-    sv::applySchema(core.session);
+    sv::applySchema(core);
     EXPECT_EQ(db.queryOne("SELECT COUNT(*) AS n FROM settings")["n"], 7);
 }
 
 TEST(CreateDatabase, NewDatabaseWithDemoProducts) {
     svtest::Core core;
-    sv::createDatabase(core.session, true);
+    sv::createDatabase(core, true);
     auto& db = core.db();
-    EXPECT_TRUE(core.session.takeSaveRequest());
+    EXPECT_TRUE(core.takeSaveRequest());
     EXPECT_EQ(core.lines("[Migration]"), Lines{});  // 26 and 27 find their columns
     EXPECT_EQ(tableNames(db).size(), 21u);
     EXPECT_EQ(foreignKeys(db), 0);
@@ -276,7 +268,7 @@ TEST(CreateDatabase, NewDatabaseWithDemoProducts) {
          "purchase_price":600.0,"mrp":1499.0,"selling_price":1299.0,"stock_quantity":30,
          "gst_rate":5.0}])"));
 
-    // "A new database logs only the success line of step 22": at its next open.
+    // At its next open a new database logs only the backfill's success line: every column is there.
     restart(core);
     EXPECT_EQ(core.lines("[Migration]"), Lines{"[Migration] ✓ bill_items_backfill"});
     EXPECT_EQ(db.queryOne("SELECT COUNT(*) AS n FROM products")["n"], 2);
@@ -287,12 +279,12 @@ TEST(CreateDatabase, NewDatabaseWithDemoProducts) {
 
 TEST(CreateDatabase, WithoutDemoProductsAndWithoutPins) {
     svtest::Core core;
-    sv::createDatabase(core.session, false);
+    sv::createDatabase(core, false);
     EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM products")["n"], 0);
     EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM users")["n"], 3);
 
-    core.session.setInitialPins({});
-    EXPECT_EQ(errorOf([&] { sv::createDatabase(core.session, true); }),
+    core.setInitialPins({});
+    EXPECT_EQ(errorOf([&] { sv::createDatabase(core, true); }),
               "Initial PINs are not configured");
     EXPECT_FALSE(core.db().isOpen());
 }
@@ -347,9 +339,9 @@ INSERT INTO settings (key, value) VALUES ('store_name', 'ZNT Old Shop');
 
 TEST(OpenStored, EarlierReleaseIsMigratedAndRepaired) {
     svtest::Core core;
-    sv::openStoredDatabase(core.session, imageOf(kOldRelease));
+    sv::openStoredDatabase(core, imageOf(kOldRelease));
     auto& db = core.db();
-    EXPECT_TRUE(core.session.takeSaveRequest());
+    EXPECT_TRUE(core.takeSaveRequest());
     EXPECT_EQ(foreignKeys(db), 0);
 
     EXPECT_EQ(core.lines(sv::LogLevel::Info, "[Migration]"),
@@ -449,7 +441,7 @@ TEST(OpenStored, EarlierReleaseIsMigratedAndRepaired) {
 TEST(OpenStored, UsersWithoutRoleOrResetFlagStillTakeTheSeed) {
     svtest::Core core;
     sv::openStoredDatabase(
-        core.session,
+        core,
         imageOf("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE "
                 "NOT NULL, pin TEXT NOT NULL);"
                 "INSERT INTO users (username, pin) VALUES ('Owner', '4321');"));
@@ -464,7 +456,7 @@ TEST(OpenStored, UsersWithoutRoleOrResetFlagStillTakeTheSeed) {
 
 TEST(OpenStored, UnreferencedDuplicateBarcodesLeaveTheOldest) {
     svtest::Core core;
-    sv::createDatabase(core.session, false);
+    sv::createDatabase(core, false);
     auto& db = core.db();
     db.execute(
         "INSERT INTO products (id, barcode, name) VALUES (4, '123', 'First'), (5, '', 'Blank A'), "
@@ -484,7 +476,7 @@ TEST(OpenStored, UnreferencedDuplicateBarcodesLeaveTheOldest) {
 TEST(OpenStored, DefaultUsersComeBackWithTheirInitialPins) {
     // The real verifier scheme (OpenSSL PBKDF2), as the installation stores it.
     svtest::Core core(sv::defaultPorts().crypto);
-    sv::createDatabase(core.session, false);
+    sv::createDatabase(core, false);
     auto& db = core.db();
     db.execute("DELETE FROM users WHERE username = 'Cashier'");
     // Admin changed its PIN once; Owner's PIN was replaced but still awaits a reset.
@@ -523,11 +515,11 @@ TEST(OpenStored, FailuresOfTheOpenCarryTheEngineMessageAndCloseTheConnection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         svtest::Core core;
-        EXPECT_EQ(errorOf([&] { sv::openStoredDatabase(core.session, c.image); }), c.message);
+        EXPECT_EQ(errorOf([&] { sv::openStoredDatabase(core, c.image); }), c.message);
         EXPECT_FALSE(core.db().isOpen());
-        EXPECT_FALSE(core.session.takeSaveRequest());
+        EXPECT_FALSE(core.takeSaveRequest());
         // What the interface does next: a fresh database, schema and users, no demo products.
-        sv::createDatabase(core.session, false);
+        sv::createDatabase(core, false);
         EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM users")["n"], 3);
         EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM products")["n"], 0);
     }
@@ -559,7 +551,7 @@ TEST(Migrations, StepProcedure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
         core.log->lines.clear();
-        sv::runMigrationStep(core.session, c.table, c.sql, c.column);
+        sv::runMigrationStep(core, c.table, c.sql, c.column);
         EXPECT_EQ(core.lines(), c.logged);
         for (const auto& l : core.log->lines) EXPECT_EQ(l.level, sv::LogLevel::Info);
     }
@@ -567,7 +559,7 @@ TEST(Migrations, StepProcedure) {
 
 TEST(Migrations, RepairFailuresLogTheirWarnings) {
     svtest::Core core;
-    sv::createDatabase(core.session, false);
+    sv::createDatabase(core, false);
     auto& db = core.db();
     db.execScript(
         "CREATE TRIGGER users_locked BEFORE UPDATE ON users BEGIN SELECT RAISE(ABORT, 'users are "

@@ -39,7 +39,7 @@ TEST_F(Sale, BillNumbersFollowTheLargestId) {
     }
 }
 
-TEST_F(Sale, TheWrittenExampleLine) {
+TEST_F(Sale, OneDiscountedLineWithGst) {
     const std::int64_t p = addProduct("Shirt", 10);
     const json b = bill(
         json::array({json::array({line(p, 2, 100, 10, 18, 120)}), 3, "Ravi", 2.5, "CARD", 500}));
@@ -232,7 +232,7 @@ TEST_F(Sale, AFailingThirdStatementLeavesNoTrace) {
         "CREATE TRIGGER stock_locked BEFORE UPDATE ON products BEGIN SELECT RAISE(ABORT, "
         "'stock is locked'); END");
     const json before = snapshot();
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     const json e = sale(json::array({json::array({line(p, 1), line(p, 1)}), nullptr, "", 0, "CASH",
                                      500, c, "Dev", nullptr, "SAVE", 10, 100, 25}));
     EXPECT_EQ(e, json({{"ok", false}, {"error", "stock is locked"}, {"save", false}}));
@@ -260,7 +260,7 @@ TEST_F(Sale, AuditRowNamesTheBillAndItsPoints) {
 TEST_F(Sale, AFailureAfterTheCommitStillReturnsTheBill) {
     const std::int64_t p = addProduct("Mug", 10);
     db().execute("DROP TABLE audit_log");
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     const json e = sale(cart(json::array({line(p, 1)})));
     ASSERT_TRUE(e["ok"].get<bool>()) << e.dump();
     EXPECT_TRUE(e["save"].get<bool>());
@@ -272,7 +272,7 @@ TEST_F(Sale, AFailureAfterTheCommitStillReturnsTheBill) {
     EXPECT_EQ(w[0], "[bills] Non-critical side-effect failed: no such table: audit_log");
 }
 
-TEST_F(Sale, UnreadableBillIsBuiltFromWhatWasWritten) {
+TEST_F(Sale, UnreadableBillIsBuiltFromWhatWasStored) {
     const std::int64_t p = addProduct("Fan", 10);
     const std::int64_t c = addCustomer("Om", "9000000007");
     bill(cart(json::array({line(p, 1)})));

@@ -46,7 +46,7 @@ class SalesDb : public CustomerDb {
         return db().lastInsertRowid();
     }
 
-    // The envelope of createBill with the arguments in the written order.
+    // The envelope of createBill with the arguments in the typed wrapper's order.
     sv::json sale(const sv::json& args) { return call("createBill", args); }
     // The new bill row of a sale that must succeed.
     sv::json bill(const sv::json& args) {

@@ -28,7 +28,7 @@ TEST_F(Void, RestoresStockCouponUseAndPoints) {
     ASSERT_EQ(stock(oil), 8);
 
     setNow(kNow + 3600);
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     const json e = voidBill(b["id"]);
     EXPECT_EQ(e, json({{"ok", true}, {"result", nullptr}, {"save", true}}));
 
@@ -62,7 +62,7 @@ TEST_F(Void, TwiceFailsTheSecondTimeAndChangesNothing) {
         {json::array({line(p, 1)}), nullptr, "", 0, "CASH", 200, c, "Om", nullptr, "NOSUCH", 5}));
     ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
     const json before = snapshot();
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     EXPECT_EQ(voidBill(b["id"]),
               json({{"ok", false}, {"error", "Bill is already voided"}, {"save", false}}));
     EXPECT_EQ(snapshot(), before);

@@ -77,7 +77,7 @@ TEST_F(Salesmen, APinMustBeFourDigits) {
 
 TEST_F(Salesmen, UpdateWritesOnlyKnownKeys) {
     const std::int64_t id = add("Ravi", {{"pin", "4821"}, {"weekly_allocation_pct", 3}});
-    session.takeSaveRequest();
+    core.takeSaveRequest();
     // No known key: nothing written, no save asked for.
     const json none = call("updateSalesman", json::array({id, {{"role", "ADMIN"}}}));
     EXPECT_EQ(none["save"], false);

@@ -1,12 +1,13 @@
-// Shared pieces of the core tests: a session over test ports with a fresh database per case.
+// Shared pieces of the core tests: a core over test ports with a fresh database per case.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/pin_verifier.h"
-#include "api/session.h"
+#include "common/core.h"
 #include "ports/ports.h"
 
 namespace svtest {
@@ -41,24 +42,36 @@ class FakeCrypto : public sv::CryptoPort {
     unsigned next_ = 1;
 };
 
+// The message of the exception of type E that `f` throws, or "(no error)" when it throws none.
+// An exception of another type fails the test through gtest.
+template <typename E = sv::Error, typename F>
+std::string errorOf(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
 inline constexpr const char* kOwnerPin = "4821";
 inline constexpr const char* kAdminPin = "7305";
 inline constexpr const char* kCashierPin = "1946";
 
 // One core as the interface sees it: test ports, the installation's initial PINs, no database
 // open until a test opens one.
-class Core {
+class Core : public sv::Core {
   public:
-    explicit Core(std::shared_ptr<sv::CryptoPort> crypto = std::make_shared<FakeCrypto>())
-        : log(std::make_shared<sv::MemoryLog>()),
-          session(sv::Ports{crypto, log, std::make_shared<sv::FixedClock>(1718000000),
-                            std::make_shared<sv::SplitMixRandom>(42),
-                            std::make_shared<sv::RupeeFormatter>()}) {
-        session.setInitialPins(sv::makeInitialPins(*crypto, kOwnerPin, kAdminPin, kCashierPin));
+    explicit Core(std::shared_ptr<sv::CryptoPort> crypto = std::make_shared<FakeCrypto>(),
+                  std::shared_ptr<sv::MemoryLog> memoryLog = std::make_shared<sv::MemoryLog>())
+        : sv::Core(sv::Ports{crypto, memoryLog, std::make_shared<sv::FixedClock>(1718000000),
+                             std::make_shared<sv::SplitMixRandom>(42),
+                             std::make_shared<sv::RupeeFormatter>()}),
+          log(std::move(memoryLog)) {
+        setInitialPins(sv::makeInitialPins(*crypto, kOwnerPin, kAdminPin, kCashierPin));
     }
 
-    sv::Database& db() { return session.db(); }
-    sv::CryptoPort& crypto() { return *session.ports().crypto; }
+    sv::CryptoPort& crypto() { return *ports().crypto; }
 
     // Log lines that begin with the prefix, in order.
     std::vector<std::string> lines(const std::string& prefix = "") const {
@@ -76,7 +89,6 @@ class Core {
     }
 
     std::shared_ptr<sv::MemoryLog> log;
-    sv::Session session;
 };
 
 }  // namespace svtest

@@ -22,7 +22,7 @@ using test::writeText;
 
 const std::string kScript(kPrintScript);
 
-TEST(PrintDocument, ReplacementsAndPrintScriptAsWritten) {
+TEST(PrintDocument, DisarmsExactMarkupMatchesAndInsertsThePrintScript) {
     struct Case {
         std::string html;
         std::string expected;

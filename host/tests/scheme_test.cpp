@@ -33,7 +33,7 @@ TEST(Scheme, EveryFixtureFileIsEmbeddedAndComesBackIntact) {
     }
 }
 
-TEST(Scheme, RequestPathsResolveInTheWrittenFallbackOrder) {
+TEST(Scheme, RequestPathsFallBackToHtmlThenIndexThenEntryPage) {
     struct Case {
         const char* request;
         const char* served;

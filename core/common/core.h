@@ -16,9 +16,9 @@ struct InitialPins {
     bool complete() const { return !owner.empty() && !admin.empty() && !cashier.empty(); }
 };
 
-class Session {
+class Core {
 public:
-    explicit Session(Ports ports);
+    explicit Core(Ports ports);
 
     Ports& ports() { return ports_; }
     Database& db() { return db_; }

@@ -1,42 +1,11 @@
-#include "customers/common.h"
+#include "common/numbers.h"
 
 #include <cmath>
-#include <cstdio>
-#include <ctime>
+#include <cstdlib>
 
-namespace sv::customers {
+#include "data/text.h"
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string utcStamp(std::int64_t unixSeconds) {
-    const auto t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
-
-std::string nowStamp(Session& session) {
-    return utcStamp(session.ports().clock->nowUtcSeconds());
-}
-
-std::string utcToday(Session& session) {
-    return nowStamp(session).substr(0, 10);
-}
-
-std::string wholeAmount(Session& session, double rupees) {
-    const double whole = std::round(rupees);  // half away from zero
-    std::string text = session.ports().amount->format(whole);
-    // The port writes two decimals; a whole amount's ".00" goes.
-    if (text.size() > 3 && text.compare(text.size() - 3, 3, ".00") == 0)
-        text.erase(text.size() - 3);
-    return text;
-}
+namespace sv {
 
 std::string numberText(const json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -75,10 +44,6 @@ std::optional<double> parseDecimal(const std::string& text) {
     return std::strtod(s.substr(0, end).c_str(), nullptr);
 }
 
-double round2(double value) {
-    return std::round(value * 100.0) / 100.0;
-}
-
 std::optional<double> asNumber(const json& value) {
     if (value.is_number()) return value.get<double>();
     return std::nullopt;
@@ -91,4 +56,4 @@ std::optional<std::int64_t> asId(const json& value) {
     return std::nullopt;
 }
 
-}  // namespace sv::customers
+}  // namespace sv

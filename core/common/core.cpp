@@ -1,8 +1,8 @@
-#include "api/session.h"
+#include "common/core.h"
 
 namespace sv {
 
-Session::Session(Ports ports) : ports_(std::move(ports)) {
+Core::Core(Ports ports) : ports_(std::move(ports)) {
     db_.onWrite = [this] { saveRequested_ = true; };
 }
 
