@@ -103,12 +103,18 @@ int main(int argc, char** argv) {
         const json salesmen = call(core, "getActiveSalesmen", json::array());
         const json salesman = salesmen.empty() ? json::object() : salesmen[0];
 
-        // createBill(lines, salesmanId, salesmanName, commissionPct, paymentMode, cashReceived,
-        //            customerId, customerName, couponId, couponCode, couponDiscount,
-        //            pointsRedeemed, pointsDiscount, whatsapp, actingUser)
-        const json args = json::array(
-            {lines, salesman.value("id", json()), salesman.value("name", std::string()), 2, "CASH",
-             100000, customer["id"], customer["name"], nullptr, code, 20, 10, 0, 0, "bench"});
+        const json args = json::array({{{"lines", lines},
+                                        {"salesmanId", salesman.value("id", json())},
+                                        {"salesmanName", salesman.value("name", std::string())},
+                                        {"commissionPct", 2},
+                                        {"paymentMode", "CASH"},
+                                        {"cashReceived", 100000},
+                                        {"customerId", customer["id"]},
+                                        {"customerName", customer["name"]},
+                                        {"couponCode", code},
+                                        {"couponDiscount", 20},
+                                        {"pointsRedeemed", 10},
+                                        {"actingUser", "bench"}}});
         std::vector<json> billIds;
         std::string lastNumber;
         const Timing create = timeCalls(runs, [&] {

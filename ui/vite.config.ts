@@ -72,6 +72,8 @@ export default defineConfig(({ mode }) => ({
   },
   test: {
     include: ['tests/**/*.test.ts'],
+    // Type-level tests (*.test-d.ts) are compiled, not run, with the whole project's types.
+    typecheck: { enabled: true, include: ['tests/**/*.test-d.ts'], tsconfig: './tsconfig.node.json' },
     environment: 'node',
     setupFiles: ['tests/setup.ts'],
     testTimeout: 30_000,

@@ -1,5 +1,6 @@
 #include "api/registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -9,6 +10,13 @@ void Registry::add(const std::string& name, Handler handler) {
     // A second handler under one name would silently win over the first.
     if (!handlers_.emplace(name, std::move(handler)).second)
         throw std::logic_error("Operation registered twice: " + name);
+}
+
+std::vector<std::string> Registry::names() const {
+    std::vector<std::string> out;
+    out.reserve(handlers_.size());
+    for (const auto& entry : handlers_) out.push_back(entry.first);
+    return out;
 }
 
 json Registry::callJson(Core& core, const std::string& name, const json& args) const {
@@ -115,6 +123,63 @@ bool argFlag(const json& args, std::size_t index) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0;
     return false;
+}
+
+Fields::Fields(const json& args, std::size_t index, std::string what,
+               std::initializer_list<const char*> known)
+    : record_(arg(args, index)), what_(std::move(what)) {
+    if (!record_.is_object()) throw Error("The " + what_ + " must be one record of named fields");
+    for (const auto& field : record_.items()) {
+        const bool listed = std::any_of(known.begin(), known.end(),
+                                        [&](const char* name) { return field.key() == name; });
+        if (!listed) throw Error("The " + what_ + " has no field named " + field.key());
+    }
+}
+
+const json& Fields::at(const char* key) const {
+    static const json absent;
+    const auto it = record_.find(key);
+    return it == record_.end() ? absent : *it;
+}
+
+void Fields::wrongType(const char* key, const char* expected) const {
+    throw Error("The " + what_ + "'s " + key + " must be " + expected);
+}
+
+std::string Fields::text(const char* key) const {
+    const json& v = at(key);
+    if (!v.is_string()) wrongType(key, "text");
+    return v.get<std::string>();
+}
+
+std::string Fields::text(const char* key, const std::string& fallback) const {
+    return has(key) ? text(key) : fallback;
+}
+
+double Fields::number(const char* key) const {
+    const json& v = at(key);
+    if (!v.is_number()) wrongType(key, "a number");
+    return v.get<double>();
+}
+
+double Fields::number(const char* key, double fallback) const {
+    return has(key) ? number(key) : fallback;
+}
+
+std::int64_t Fields::integer(const char* key) const {
+    return static_cast<std::int64_t>(std::llround(number(key)));
+}
+
+json Fields::id(const char* key) const {
+    return has(key) ? json(integer(key)) : json(nullptr);
+}
+
+bool Fields::flag(const char* key) const {
+    const json& v = at(key);
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    wrongType(key, "true or false");
 }
 
 }  // namespace sv

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/core.h"
 
@@ -18,6 +20,8 @@ public:
     // Throws std::logic_error when the name is already registered.
     void add(const std::string& name, Handler handler);
     bool has(const std::string& name) const { return handlers_.count(name) != 0; }
+    // Every registered name, sorted; the interface's operation table is checked against it.
+    std::vector<std::string> names() const;
 
     // Runs one operation and answers with the envelope the interface reads:
     // {"ok":true,"result":...,"save":bool} or {"ok":false,"error":"message"}.
@@ -53,5 +57,33 @@ json argIntOrNull(const json& args, std::size_t index);
 std::string argStringOr(const json& args, std::size_t index, const std::string& fallback);
 // True for true and for a non-zero number; false for anything else.
 bool argFlag(const json& args, std::size_t index);
+
+// One argument that is a record of named fields, for operations with many fields (a swapped pair
+// of neighbouring numbers would otherwise go unnoticed). A name the operation does not know is
+// refused; an absent or null field takes the fallback; a field of the wrong type is refused.
+class Fields {
+  public:
+    Fields(const json& args, std::size_t index, std::string what,
+           std::initializer_list<const char*> known);
+
+    // The field as given; null when absent.
+    const json& at(const char* key) const;
+    bool has(const char* key) const { return !at(key).is_null(); }
+    std::string text(const char* key) const;
+    std::string text(const char* key, const std::string& fallback) const;
+    double number(const char* key) const;
+    double number(const char* key, double fallback) const;
+    // A whole number (rounded); `id` gives null when absent.
+    std::int64_t integer(const char* key) const;
+    json id(const char* key) const;
+    // True or false; 1 and 0 are read as such too.
+    bool flag(const char* key) const;
+
+  private:
+    [[noreturn]] void wrongType(const char* key, const char* expected) const;
+
+    const json& record_;
+    std::string what_;
+};
 
 }  // namespace sv

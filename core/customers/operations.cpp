@@ -65,9 +65,13 @@ void registerLoyalty(Registry& r) {
         upgradeTierIfNeeded(s, argInt(a, 0), argNumber(a, 1));
         return kNothing;
     });
+    // One record {customerId, visitCount, lifetimeSpend, spendBefore, billId}: two spends side
+    // by side would pass unnoticed when swapped.
     r.add("checkMilestones", [](Core& s, const json& a) {
-        checkMilestones(s, argInt(a, 0), argNumber(a, 1), argNumber(a, 2), argNumber(a, 3),
-                        arg(a, 4));
+        const Fields m(a, 0, "milestone check",
+                       {"customerId", "visitCount", "lifetimeSpend", "spendBefore", "billId"});
+        checkMilestones(s, m.integer("customerId"), m.number("visitCount"),
+                        m.number("lifetimeSpend"), m.number("spendBefore"), m.id("billId"));
         return kNothing;
     });
     r.add("processReferralReward", [](Core& s, const json& a) {
@@ -90,15 +94,20 @@ void registerCoupons(Registry& r) {
     r.add("computeCouponDiscount", [](Core&, const json& a) {
         return json(computeCouponDiscount(arg(a, 0), argNumber(a, 1)));
     });
+    // One record {type, value, minBillAmount, maxDiscount, usageLimit, customerId,
+    // expiresInDays}: five neighbouring amounts and counts, only type and value required.
     r.add("createCoupon", [](Core& s, const json& a) {
+        const Fields c(a, 0, "coupon",
+                       {"type", "value", "minBillAmount", "maxDiscount", "usageLimit", "customerId",
+                        "expiresInDays"});
         CouponRequest request;
-        request.type = argString(a, 0);
-        request.value = argNumber(a, 1);
-        request.minBillAmount = argNumberOr(a, 2, 0);
-        request.maxDiscount = argNumberOr(a, 3, 0);
-        request.usageLimit = argNumberOr(a, 4, 1);
-        request.customerId = argOptionalInt(a, 5);
-        request.expiresInDays = argOptionalNumber(a, 6);
+        request.type = c.text("type");
+        request.value = c.number("value");
+        request.minBillAmount = c.number("minBillAmount", 0);
+        request.maxDiscount = c.number("maxDiscount", 0);
+        request.usageLimit = c.number("usageLimit", 1);
+        if (c.has("customerId")) request.customerId = c.integer("customerId");
+        if (c.has("expiresInDays")) request.expiresInDays = c.number("expiresInDays");
         return createCoupon(s, request);
     });
     r.add("validateCoupon", [](Core& s, const json& a) {

@@ -1,5 +1,5 @@
 // WebAssembly adapters: every port calls out to the object the interface hands the module as
-// `svHost` (crypto.getRandomValues, @noble/hashes, console, Date and its amount formatter).
+// `svPorts` (crypto.getRandomValues, @noble/hashes, console, Date and its amount formatter).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -9,27 +9,27 @@
 
 // clang-format off
 EM_JS(void, sv_js_random, (std::uint8_t* out, int n), {
-    Module.svHost.randomBytes(HEAPU8.subarray(out, out + n));
+    Module.svPorts.randomBytes(HEAPU8.subarray(out, out + n));
 });
 EM_JS(void, sv_js_pbkdf2, (const char* pw, int pwLen, const std::uint8_t* salt, int saltLen,
                            int iterations, std::uint8_t* out, int outLen), {
-    var key = Module.svHost.pbkdf2Sha256(HEAPU8.slice(pw, pw + pwLen), HEAPU8.slice(salt, salt + saltLen),
+    var key = Module.svPorts.pbkdf2Sha256(HEAPU8.slice(pw, pw + pwLen), HEAPU8.slice(salt, salt + saltLen),
                                          iterations, outLen);
     HEAPU8.set(key, out);
 });
 EM_JS(void, sv_js_hmac_sha1, (const std::uint8_t* key, int keyLen, const std::uint8_t* msg, int msgLen,
                               std::uint8_t* out), {
-    HEAPU8.set(Module.svHost.hmacSha1(HEAPU8.slice(key, key + keyLen), HEAPU8.slice(msg, msg + msgLen)), out);
+    HEAPU8.set(Module.svPorts.hmacSha1(HEAPU8.slice(key, key + keyLen), HEAPU8.slice(msg, msg + msgLen)), out);
 });
 EM_JS(void, sv_js_log, (int level, const char* text), {
-    Module.svHost.log(level, UTF8ToString(text));
+    Module.svPorts.log(level, UTF8ToString(text));
 });
 EM_JS(double, sv_js_now_ms, (), {
-    return Module.svHost.nowMs ? Module.svHost.nowMs() : Date.now();
+    return Module.svPorts.nowMs ? Module.svPorts.nowMs() : Date.now();
 });
 EM_JS(char*, sv_js_format_amount, (double rupees), {
-    if (!Module.svHost.formatAmount) return 0;
-    var s = Module.svHost.formatAmount(rupees);
+    if (!Module.svPorts.formatAmount) return 0;
+    var s = Module.svPorts.formatAmount(rupees);
     var n = lengthBytesUTF8(s) + 1;
     var p = _malloc(n);
     stringToUTF8(s, p, n);

@@ -1,4 +1,4 @@
-// The bill engine's operations, with the argument order of the typed wrappers in ui/src/sales.
+// The bill engine's operations, with the arguments of the typed wrappers in ui/src/sales.
 #include "api/operations.h"
 
 #include "sales/bill_service.h"
@@ -6,27 +6,32 @@
 namespace sv {
 namespace {
 
-// createBill(lines, salesmanId, salesmanName, commissionPct, paymentMode, cashReceived,
-//            customerId = null, customerName = "", couponId = null, couponCode = "",
-//            couponDiscount = 0, pointsRedeemed = 0, pointsDiscount = 0, whatsapp = 0,
-//            actingUser = "SYSTEM")
+// createBill's one argument, the sale: {lines, salesmanId, salesmanName, commissionPct,
+// paymentMode, cashReceived, customerId, customerName, couponId, couponCode, couponDiscount,
+// pointsRedeemed, pointsDiscount, sendWhatsapp, actingUser}; every field but lines may be left out.
 sales::BillInput billInput(const json& a) {
+    const Fields sale(
+        a, 0, "sale",
+        {"lines", "salesmanId", "salesmanName", "commissionPct", "paymentMode", "cashReceived",
+         "customerId", "customerName", "couponId", "couponCode", "couponDiscount", "pointsRedeemed",
+         "pointsDiscount", "sendWhatsapp", "actingUser"});
     sales::BillInput in;
-    in.lines = sales::readLines(arg(a, 0));
-    in.salesmanId = argIntOrNull(a, 1);
-    in.salesmanName = argStringOr(a, 2, "");
-    in.commissionPct = argNumberOr(a, 3, 0);
-    in.paymentMode = argStringOr(a, 4, "CASH");
-    in.cashReceived = argNumberOr(a, 5, 0);
-    in.customerId = argIntOrNull(a, 6);
-    in.customerName = argStringOr(a, 7, "");
-    in.couponId = argIntOrNull(a, 8);
-    in.couponCode = argStringOr(a, 9, "");
-    in.couponDiscount = argNumberOr(a, 10, 0);
-    in.pointsRedeemed = argNumberOr(a, 11, 0);
-    in.pointsDiscount = argNumberOr(a, 12, 0);
-    in.sendWhatsapp = argFlag(a, 13);
-    in.actingUser = hasArg(a, 14) ? arg(a, 14) : json("SYSTEM");
+    in.lines = sales::readLines(sale.at("lines"));
+    in.salesmanId = sale.id("salesmanId");
+    in.salesmanName = sale.text("salesmanName", "");
+    in.commissionPct = sale.number("commissionPct", 0);
+    in.paymentMode = sale.text("paymentMode", "CASH");
+    in.cashReceived = sale.number("cashReceived", 0);
+    in.customerId = sale.id("customerId");
+    in.customerName = sale.text("customerName", "");
+    in.couponId = sale.id("couponId");
+    in.couponCode = sale.text("couponCode", "");
+    in.couponDiscount = sale.number("couponDiscount", 0);
+    in.pointsRedeemed = sale.number("pointsRedeemed", 0);
+    in.pointsDiscount = sale.number("pointsDiscount", 0);
+    in.sendWhatsapp = sale.flag("sendWhatsapp");
+    // The audit row's user as given: a name, or a user id.
+    if (sale.has("actingUser")) in.actingUser = sale.at("actingUser");
     return in;
 }
 

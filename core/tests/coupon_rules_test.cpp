@@ -160,15 +160,52 @@ TEST_F(Coupons, CreateCouponExpiryFromDaysAndRegistryDefaults) {
                  {0.5, "2024-06-10 18:13:20"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.days.dump());
-        const json r =
-            call("createCoupon",
-                 json::array({"PERCENT", 10, nullptr, nullptr, nullptr, nullptr, c.days}));
+        const json r = call("createCoupon", json::array({{{"type", "PERCENT"},
+                                                          {"value", 10},
+                                                          {"minBillAmount", nullptr},
+                                                          {"expiresInDays", c.days}}}));
         ASSERT_TRUE(r["ok"]) << r.dump();
         EXPECT_EQ(r["result"]["expires_at"], c.expires);
         EXPECT_EQ(r["result"]["min_bill_amount"], 0);
         EXPECT_EQ(r["result"]["usage_limit"], 1);
         EXPECT_TRUE(r["result"]["customer_id"].is_null());
     }
+}
+
+// Each named field lands in its own column; a misspelt one is refused.
+TEST_F(Coupons, CreateCouponRecordFieldsLandInTheirColumns) {
+    const json r = call("createCoupon", json::array({{{"type", "FLAT"},
+                                                      {"value", 75},
+                                                      {"minBillAmount", 500},
+                                                      {"maxDiscount", 60},
+                                                      {"usageLimit", 3},
+                                                      {"customerId", 7},
+                                                      {"expiresInDays", 2}}}));
+    ASSERT_TRUE(r["ok"]) << r.dump();
+    const json row = coupon(r["result"]["code"].get<std::string>());
+    EXPECT_EQ(row["type"], "FLAT");
+    EXPECT_EQ(row["value"], 75);
+    EXPECT_EQ(row["min_bill_amount"], 500);
+    EXPECT_EQ(row["max_discount"], 60);
+    EXPECT_EQ(row["usage_limit"], 3);
+    EXPECT_EQ(row["customer_id"], 7);
+    EXPECT_EQ(row["expires_at"], "2024-06-12 06:13:20");
+
+    const auto before = count("coupons");
+    const struct {
+        json args;
+        const char* error;
+    } refused[] = {
+        {json::array({{{"type", "FLAT"}, {"value", 75}, {"minBill", 500}}}),
+         "The coupon has no field named minBill"},
+        {json::array({{{"type", "FLAT"}}}), "The coupon's value must be a number"},
+        {json::array({"FLAT", 75}), "The coupon must be one record of named fields"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.dump());
+        EXPECT_EQ(call("createCoupon", c.args)["error"], c.error);
+    }
+    EXPECT_EQ(count("coupons"), before);
 }
 
 TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {

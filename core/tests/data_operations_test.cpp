@@ -1,7 +1,9 @@
 // Settings, expense categories and the audit row, directly and through the operation registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "api/registry.h"
 #include "data/audit.h"
@@ -183,6 +185,28 @@ TEST_F(DataOperations, BoundaryEnvelopes) {
     EXPECT_EQ(ravi["role"], "CASHIER");
     EXPECT_EQ(ravi["needs_pin_reset"], 0);
     EXPECT_EQ(ravi["totp_enrolled"], 0);
+}
+
+// The list the interface's table is compared with: every name it gives is one the registry
+// runs, once each, in order; an unknown name is not among them.
+TEST(DataOperationsClosed, ListOperationsNamesWhatTheRegistryRuns) {
+    svtest::Core core;
+    const json listed =
+        json::parse(sv::operations().call(core.session, "listOperations", "[]"))["result"];
+    ASSERT_TRUE(listed.is_array());
+    std::vector<std::string> names;
+    for (const auto& n : listed) names.push_back(n.get<std::string>());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    for (const char* expected : {"createBill", "listOperations", "makeInitialPins"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(sv::operations().has(name));
+        const json answer = json::parse(sv::operations().call(core.session, name, "[]"));
+        EXPECT_NE(answer.value("error", ""), "Unknown operation: " + name);
+    }
+    EXPECT_FALSE(sv::operations().has("noSuchOperation"));
 }
 
 TEST(DataOperationsClosed, BeforeOpenTheBoundaryAnswersTheNotInitializedError) {

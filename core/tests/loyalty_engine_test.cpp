@@ -148,6 +148,24 @@ TEST_F(Loyalty, EveryTenthVisitEarnsOneCoupon) {
     EXPECT_EQ(customer(id)["loyalty_points"], 0);
 }
 
+// Through the registry the two spends are named: the step crossed is from spendBefore to
+// lifetimeSpend, never the other way round.
+TEST_F(Loyalty, MilestoneCheckReadsNamedSpends) {
+    const std::int64_t id = addCustomer("Ria", "9000000002");
+    const json r = call("checkMilestones", json::array({{{"customerId", id},
+                                                         {"visitCount", 3},
+                                                         {"lifetimeSpend", 10500},
+                                                         {"spendBefore", 9500},
+                                                         {"billId", 12}}}));
+    ASSERT_TRUE(r["ok"]) << r.dump();
+    const json notes = ledger(id);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]["bill_id"], 12);
+    EXPECT_EQ(notes[0]["note"].get<std::string>().rfind("🏆 ₹10,000 spend milestone", 0), 0u);
+    EXPECT_EQ(call("checkMilestones", json::array({id, 3, 10500, 9500, 12}))["error"],
+              "The milestone check must be one record of named fields");
+}
+
 TEST_F(Loyalty, SpendStepsCrossedInOneBillGiveOneCouponNamingTheHighest) {
     const std::int64_t id = addCustomer("Sam", "9000000001");
     const struct {

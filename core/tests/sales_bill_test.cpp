@@ -13,9 +13,9 @@ using sv::json;
 
 class Sale : public svtest::SalesDb {};
 
-// createBill(lines, salesmanId, salesmanName, commissionPct, paymentMode, cashReceived, ...)
+// A cash sale of the lines, no salesman, no customer; tests add the fields they need.
 json cart(const json& lines, double cash = 500) {
-    return json::array({lines, nullptr, "", 0, "CASH", cash});
+    return json{{"lines", lines}, {"paymentMode", "CASH"}, {"cashReceived", cash}};
 }
 
 TEST_F(Sale, BillNumbersFollowTheLargestId) {
@@ -41,8 +41,12 @@ TEST_F(Sale, BillNumbersFollowTheLargestId) {
 
 TEST_F(Sale, OneDiscountedLineWithGst) {
     const std::int64_t p = addProduct("Shirt", 10);
-    const json b = bill(
-        json::array({json::array({line(p, 2, 100, 10, 18, 120)}), 3, "Ravi", 2.5, "CARD", 500}));
+    const json b = bill({{"lines", json::array({line(p, 2, 100, 10, 18, 120)})},
+                         {"salesmanId", 3},
+                         {"salesmanName", "Ravi"},
+                         {"commissionPct", 2.5},
+                         {"paymentMode", "CARD"},
+                         {"cashReceived", 500}});
     EXPECT_EQ(b["gross_amount"], 240.0);
     EXPECT_EQ(b["total_discount"], 60.0);
     EXPECT_NEAR(b["gst_amount"].get<double>(), 32.4, 1e-9);
@@ -111,11 +115,14 @@ TEST_F(Sale, SumsAsATable) {
 TEST_F(Sale, DiscountsBeyondNetPlusGstGiveZeroPayable) {
     const std::int64_t p = addProduct("Soap", 10);
     const std::int64_t c = addCustomer("Asha", "9000000001", {{"loyalty_points", 5000}});
-    json args = cart(json::array({line(p, 1)}), 0);
-    for (const json& extra :
-         {json(c), json("Asha"), json(nullptr), json("BIG"), json(90), json(400), json(100)})
-        args.push_back(extra);
-    const json b = bill(args);
+    json sale = cart(json::array({line(p, 1)}), 0);
+    sale["customerId"] = c;
+    sale["customerName"] = "Asha";
+    sale["couponCode"] = "BIG";
+    sale["couponDiscount"] = 90;
+    sale["pointsRedeemed"] = 400;
+    sale["pointsDiscount"] = 100;
+    const json b = bill(sale);
     EXPECT_EQ(b["net_amount"], 0.0);
     EXPECT_EQ(b["change_amount"], 0.0);
     EXPECT_EQ(b["points_earned"], 0);
@@ -138,10 +145,11 @@ TEST_F(Sale, CouponByIdByCodeOrUnknown) {
     const std::int64_t byId = addCoupon("BYID", 3, 1);
 
     auto withCoupon = [&](json id, const std::string& code) {
-        json args = cart(json::array({line(p, 1)}));
-        for (const json& extra : {json(nullptr), json(""), id, json(code), json(20)})
-            args.push_back(extra);
-        return bill(args);
+        json sale = cart(json::array({line(p, 1)}));
+        sale["couponId"] = id;
+        sale["couponCode"] = code;
+        sale["couponDiscount"] = 20;
+        return bill(sale);
     };
     // Unknown code: stored with no coupon id, no coupon touched.
     const json before = db().query("SELECT * FROM coupons ORDER BY id");
@@ -169,8 +177,12 @@ TEST_F(Sale, WalkInSaleWritesNoLedgerAndChangesNoCustomer) {
     const std::int64_t c = addCustomer("Bystander", "9000000002");
     const json customersBefore = db().query("SELECT * FROM customers");
     // Points asked for without a customer are stored but charge nobody.
-    const json b = bill(json::array({json::array({line(p, 3)}), nullptr, "", 0, "UPI", 0, nullptr,
-                                     "Walk-in Customer", nullptr, "", 0, 100, 25}));
+    const json b = bill({{"lines", json::array({line(p, 3)})},
+                         {"paymentMode", "UPI"},
+                         {"cashReceived", 0},
+                         {"customerName", "Walk-in Customer"},
+                         {"pointsRedeemed", 100},
+                         {"pointsDiscount", 25}});
     EXPECT_TRUE(b["customer_id"].is_null());
     EXPECT_EQ(b["customer_name"], "Walk-in Customer");
     EXPECT_EQ(b["points_earned"], 0);
@@ -186,8 +198,12 @@ TEST_F(Sale, CustomerEarnsAndRedeemsInTheSameTransaction) {
     addLedger(c, nullptr, "EARN", 1000);
 
     // 1000 points asked; the cart's 50 % cap gave only 150 rupees: 600 points are charged.
-    const json b = bill(json::array({json::array({line(p, 1, 1000, 0, 18, 1200)}), nullptr, "", 0,
-                                     "CASH", 1100, c, "Meera", nullptr, "", 0, 1000, 150}));
+    json sale = cart(json::array({line(p, 1, 1000, 0, 18, 1200)}), 1100);
+    sale["customerId"] = c;
+    sale["customerName"] = "Meera";
+    sale["pointsRedeemed"] = 1000;
+    sale["pointsDiscount"] = 150;
+    const json b = bill(sale);
     // P = 1000 − 150 + 180 = 1030; E = 1030.
     EXPECT_EQ(b["net_amount"], 1030.0);
     EXPECT_EQ(b["points_earned"], 1030);
@@ -215,8 +231,11 @@ TEST_F(Sale, RatesComeFromTheLoyaltyConfiguration) {
     db().execute("UPDATE loyalty_config SET value = '0.5' WHERE key = 'rupees_per_point'");
     db().execute("UPDATE loyalty_config SET value = '0.1' WHERE key = 'points_per_rupee'");
     // No discount given: D = 40 × 0.5 = 20; P = 480; E = floor(48.0...) = 48.
-    const json b = bill(json::array({json::array({line(p, 1, 500, 0, 0, 500)}), nullptr, "", 0,
-                                     "CASH", 500, c, "Ira", nullptr, "", 0, 40}));
+    json sale = cart(json::array({line(p, 1, 500, 0, 0, 500)}));
+    sale["customerId"] = c;
+    sale["customerName"] = "Ira";
+    sale["pointsRedeemed"] = 40;
+    const json b = bill(sale);
     EXPECT_EQ(b["points_discount"], 20.0);
     EXPECT_EQ(b["net_amount"], 480.0);
     EXPECT_EQ(b["points_earned"], 48);
@@ -233,8 +252,14 @@ TEST_F(Sale, AFailingThirdStatementLeavesNoTrace) {
         "'stock is locked'); END");
     const json before = snapshot();
     core.takeSaveRequest();
-    const json e = sale(json::array({json::array({line(p, 1), line(p, 1)}), nullptr, "", 0, "CASH",
-                                     500, c, "Dev", nullptr, "SAVE", 10, 100, 25}));
+    json record = cart(json::array({line(p, 1), line(p, 1)}));
+    record["customerId"] = c;
+    record["customerName"] = "Dev";
+    record["couponCode"] = "SAVE";
+    record["couponDiscount"] = 10;
+    record["pointsRedeemed"] = 100;
+    record["pointsDiscount"] = 25;
+    const json e = sale(record);
     EXPECT_EQ(e, json({{"ok", false}, {"error", "stock is locked"}, {"save", false}}));
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(core.lines(sv::LogLevel::Warning, "").empty());
@@ -243,8 +268,12 @@ TEST_F(Sale, AFailingThirdStatementLeavesNoTrace) {
 TEST_F(Sale, AuditRowNamesTheBillAndItsPoints) {
     const std::int64_t p = addProduct("Cap", 10);
     const std::int64_t c = addCustomer("Nia", "9000000006");
-    bill(json::array({json::array({line(p, 2, 100, 10)}), nullptr, "", 0, "CASH", 500, c, "Nia",
-                      nullptr, "", 0, 0, 0, 1, "cashier1"}));
+    json first = cart(json::array({line(p, 2, 100, 10)}));
+    first["customerId"] = c;
+    first["customerName"] = "Nia";
+    first["sendWhatsapp"] = true;
+    first["actingUser"] = "cashier1";
+    bill(first);
     bill(cart(json::array({line(p, 1)})));
     EXPECT_EQ(db().query("SELECT user_id, action, details FROM audit_log ORDER BY id"),
               json::parse(R"([
@@ -277,8 +306,16 @@ TEST_F(Sale, UnreadableBillIsBuiltFromWhatWasStored) {
     const std::int64_t c = addCustomer("Om", "9000000007");
     bill(cart(json::array({line(p, 1)})));
     sqlite3_set_authorizer(db().handle(), svtest::denyBillReadsAfterCommit, db().handle());
-    const json e = sale(json::array({json::array({line(p, 2, 100, 10)}), 4, "Sam", 2, "CASH", 300,
-                                     c, "Om", nullptr, "", 0, 0, 0, 0, "admin"}));
+    const json e = sale({{"lines", json::array({line(p, 2, 100, 10)})},
+                         {"salesmanId", 4},
+                         {"salesmanName", "Sam"},
+                         {"commissionPct", 2},
+                         {"paymentMode", "CASH"},
+                         {"cashReceived", 300},
+                         {"customerId", c},
+                         {"customerName", "Om"},
+                         {"sendWhatsapp", false},
+                         {"actingUser", "admin"}});
     sqlite3_set_authorizer(db().handle(), nullptr, nullptr);
     ASSERT_TRUE(e["ok"].get<bool>()) << e.dump();
     const json stored = call("getBillById", json::array({2}))["result"];
@@ -302,8 +339,9 @@ TEST_F(Sale, FollowUpsRaiseTheTierAndRewardTheReferrer) {
     const std::int64_t p = addProduct("Sofa", 10, 6000, 5000, 0);
     const std::int64_t referrer = addCustomer("Ref", "9000000008");
     const std::int64_t c = addCustomer("New", "9000000009", {{"referrer_id", referrer}});
-    json args = json::array(
-        {json::array({line(p, 1, 5000, 0, 0, 6000)}), nullptr, "", 0, "CASH", 5000, c, "New"});
+    json args = cart(json::array({line(p, 1, 5000, 0, 0, 6000)}), 5000);
+    args["customerId"] = c;
+    args["customerName"] = "New";
     bill(args);
     EXPECT_EQ(customer(c)["loyalty_tier"], "Silver");
     EXPECT_EQ(customer(referrer)["loyalty_points"], 200);
@@ -324,8 +362,10 @@ TEST_F(Sale, FailingTierAndMilestoneStepsAreLoggedAndIgnored) {
         "CREATE TRIGGER tier_locked BEFORE UPDATE OF loyalty_tier ON customers BEGIN SELECT "
         "RAISE(ABORT, 'tier is locked'); END");
     db().execute("DROP TABLE coupons");
-    const json e = sale(json::array(
-        {json::array({line(p, 1, 11000, 0, 0, 12000)}), nullptr, "", 0, "CASH", 11000, c, "Zoe"}));
+    json record = cart(json::array({line(p, 1, 11000, 0, 0, 12000)}), 11000);
+    record["customerId"] = c;
+    record["customerName"] = "Zoe";
+    const json e = sale(record);
     ASSERT_TRUE(e["ok"].get<bool>()) << e.dump();
     EXPECT_EQ(e["result"]["net_amount"], 11000.0);
     const auto w = warnings();
@@ -337,9 +377,11 @@ TEST_F(Sale, FailingTierAndMilestoneStepsAreLoggedAndIgnored) {
     EXPECT_EQ(count("audit_log"), 1);
 }
 
-TEST_F(Sale, MissingTrailingArgumentsTakeTheirDefaults) {
+TEST_F(Sale, AbsentFieldsTakeTheirDefaults) {
     const std::int64_t p = addProduct("Ink", 10);
-    const json b = bill(json::array({json::array({line(p, 1)}), nullptr, "", 0, "CASH", 200}));
+    const json b = bill({{"lines", json::array({line(p, 1)})}, {"cashReceived", 200}});
+    EXPECT_TRUE(b["salesman_id"].is_null());
+    EXPECT_EQ(b["payment_mode"], "CASH");
     EXPECT_TRUE(b["customer_id"].is_null());
     EXPECT_EQ(b["customer_name"], "");
     EXPECT_EQ(b["coupon_code"], "");
@@ -348,10 +390,37 @@ TEST_F(Sale, MissingTrailingArgumentsTakeTheirDefaults) {
     EXPECT_EQ(b["points_discount"], 0.0);
     EXPECT_EQ(b["send_whatsapp"], 0);
     EXPECT_EQ(db().queryOne("SELECT user_id FROM audit_log")["user_id"], "SYSTEM");
+}
 
-    const json bad = sale(json::array({"not a list"}));
-    EXPECT_EQ(bad["ok"], false);
-    EXPECT_EQ(bad["error"], "Cart lines must be a list");
+// A misspelt or mistyped field would otherwise be a silent 0 on the bill.
+TEST_F(Sale, ASaleOfTheWrongShapeIsRefusedBeforeAnythingIsWritten) {
+    const std::int64_t p = addProduct("Ink", 10);
+    const json lines = json::array({line(p, 1)});
+    const struct {
+        const char* name;
+        json args;
+        const char* error;
+    } cases[] = {
+        {"positional values", json::array({lines, nullptr, "", 0, "CASH", 200}),
+         "The sale must be one record of named fields"},
+        {"no argument", json::array(), "The sale must be one record of named fields"},
+        {"lines not a list", json::array({{{"lines", "not a list"}}}), "Cart lines must be a list"},
+        {"misspelt field", json::array({{{"lines", lines}, {"pointsRedeemd", 40}}}),
+         "The sale has no field named pointsRedeemd"},
+        {"amount as text", json::array({{{"lines", lines}, {"couponDiscount", "10"}}}),
+         "The sale's couponDiscount must be a number"},
+        {"name as a number", json::array({{{"lines", lines}, {"customerName", 7}}}),
+         "The sale's customerName must be text"},
+        {"flag as text", json::array({{{"lines", lines}, {"sendWhatsapp", "yes"}}}),
+         "The sale's sendWhatsapp must be true or false"},
+    };
+    const json before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call("createBill", c.args),
+                  json({{"ok", false}, {"error", c.error}, {"save", false}}));
+    }
+    EXPECT_EQ(snapshot(), before);
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ class SalesDb : public CustomerDb {
         return db().lastInsertRowid();
     }
 
-    // The envelope of createBill with the arguments in the typed wrapper's order.
-    sv::json sale(const sv::json& args) { return call("createBill", args); }
+    // The envelope of createBill for one sale record (named fields, as the till sends it).
+    sv::json sale(const sv::json& record) { return call("createBill", sv::json::array({record})); }
     // The new bill row of a sale that must succeed.
-    sv::json bill(const sv::json& args) {
-        const sv::json e = sale(args);
+    sv::json bill(const sv::json& record) {
+        const sv::json e = sale(record);
         EXPECT_TRUE(e["ok"].get<bool>()) << e.dump();
         return e.value("result", sv::json());
     }

@@ -20,9 +20,19 @@ TEST_F(Void, RestoresStockCouponUseAndPoints) {
     addLedger(c, nullptr, "EARN", 800);
     const std::int64_t once = addCoupon("ONCE", 1);
     // Earns and redeems, uses the coupon's only use.
-    const json b = bill(
-        json::array({json::array({line(rice, 4, 50, 0, 5, 60), line(oil, 2, 180, 10, 12, 200)}), 1,
-                     "Ravi", 2, "CASH", 1000, c, "Asha", nullptr, "ONCE", 30, 400, 100}));
+    const json b =
+        bill({{"lines", json::array({line(rice, 4, 50, 0, 5, 60), line(oil, 2, 180, 10, 12, 200)})},
+              {"salesmanId", 1},
+              {"salesmanName", "Ravi"},
+              {"commissionPct", 2},
+              {"paymentMode", "CASH"},
+              {"cashReceived", 1000},
+              {"customerId", c},
+              {"customerName", "Asha"},
+              {"couponCode", "ONCE"},
+              {"couponDiscount", 30},
+              {"pointsRedeemed", 400},
+              {"pointsDiscount", 100}});
     ASSERT_EQ(coupon(once), json({{"used_count", 1}, {"is_active", 0}}));
     ASSERT_EQ(stock(rice), 16);
     ASSERT_EQ(stock(oil), 8);
@@ -58,8 +68,12 @@ TEST_F(Void, RestoresStockCouponUseAndPoints) {
 TEST_F(Void, TwiceFailsTheSecondTimeAndChangesNothing) {
     const std::int64_t p = addProduct("Pen", 10);
     const std::int64_t c = addCustomer("Om", "9000000002");
-    const json b = bill(json::array(
-        {json::array({line(p, 1)}), nullptr, "", 0, "CASH", 200, c, "Om", nullptr, "NOSUCH", 5}));
+    const json b = bill({{"lines", json::array({line(p, 1)})},
+                         {"cashReceived", 200},
+                         {"customerId", c},
+                         {"customerName", "Om"},
+                         {"couponCode", "NOSUCH"},
+                         {"couponDiscount", 5}});
     ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
     const json before = snapshot();
     core.takeSaveRequest();
@@ -80,8 +94,10 @@ TEST_F(Void, CustomerTotalsComeDownEvenWithoutPointsAndNeverBelowZero) {
     const std::int64_t p = addProduct("Sweet", 10, 1, 0.5, 0);
     const std::int64_t c = addCustomer("Kid", "9000000003");
     // Payable below one rupee: no point, no visit counted.
-    const json b = bill(json::array(
-        {json::array({line(p, 1, 0.5, 0, 0, 1)}), nullptr, "", 0, "CASH", 1, c, "Kid"}));
+    const json b = bill({{"lines", json::array({line(p, 1, 0.5, 0, 0, 1)})},
+                         {"cashReceived", 1},
+                         {"customerId", c},
+                         {"customerName", "Kid"}});
     ASSERT_EQ(customer(c)["visit_count"], 0);
     ASSERT_TRUE(voidBill(b["id"])["ok"].get<bool>());
     EXPECT_EQ(customer(c)["visit_count"], 0);
@@ -93,8 +109,10 @@ TEST_F(Void, WalkInVoidTouchesNoCustomerAndCouponFoundByCode) {
     const std::int64_t p = addProduct("Cup", 10);
     addCustomer("Other", "9000000004", {{"visit_count", 3}, {"total_spent", 900}});
     const std::int64_t twice = addCoupon("TWICE", 2);
-    const json b = bill(json::array(
-        {json::array({line(p, 3)}), nullptr, "", 0, "UPI", 0, nullptr, "", nullptr, "TWICE", 10}));
+    const json b = bill({{"lines", json::array({line(p, 3)})},
+                         {"paymentMode", "UPI"},
+                         {"couponCode", "TWICE"},
+                         {"couponDiscount", 10}});
     // The void finds the coupon by its code, whatever coupon_id says.
     db().execute("UPDATE bills SET coupon_id = NULL");
     const json customers = db().query("SELECT * FROM customers");
@@ -107,8 +125,10 @@ TEST_F(Void, WalkInVoidTouchesNoCustomerAndCouponFoundByCode) {
 TEST_F(Void, AFailingStatementRollsTheWholeVoidBack) {
     const std::int64_t p = addProduct("Lamp", 5);
     const std::int64_t c = addCustomer("Dev", "9000000005");
-    const json b =
-        bill(json::array({json::array({line(p, 2)}), nullptr, "", 0, "CASH", 500, c, "Dev"}));
+    const json b = bill({{"lines", json::array({line(p, 2)})},
+                         {"cashReceived", 500},
+                         {"customerId", c},
+                         {"customerName", "Dev"}});
     db().execute(
         "CREATE TRIGGER points_locked BEFORE INSERT ON reward_transactions BEGIN SELECT "
         "RAISE(ABORT, 'ledger is locked'); END");
@@ -121,8 +141,7 @@ TEST_F(Void, AFailingStatementRollsTheWholeVoidBack) {
 TEST_F(Void, ItemsInStorageOrder) {
     const std::int64_t a = addProduct("A", 10);
     const std::int64_t z = addProduct("Z", 10);
-    const json b =
-        bill(json::array({json::array({line(z, 1), line(a, 2)}), nullptr, "", 0, "CASH", 500}));
+    const json b = bill({{"lines", json::array({line(z, 1), line(a, 2)})}, {"cashReceived", 500}});
     const json items = call("getBillItems", json::array({b["id"]}))["result"];
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0]["product_id"], z);

@@ -4,9 +4,10 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveWeb } from '../../scripts/serve-web.mjs';
+import { importCoreClient } from './wasmPage.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const build = join(root, 'build');
@@ -38,6 +39,7 @@ try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${port}/bench/page.html`);
   await page.addScriptTag({ url: '/web/storvane-core.js' });
+  await importCoreClient(page, root, join(build, 'bench'), (path) => `/${relative(build, path).split('\\').join('/')}`);
   wasm = await page.evaluate(async (runs) => {
     const median = async (f) => {
       const ms = [];
@@ -49,32 +51,21 @@ try {
       ms.sort((a, b) => a - b);
       return ms[Math.floor(ms.length / 2)];
     };
-    const M = await globalThis.createStorvaneCore({
-      svHost: {
+    const { createCoreClient, resultOf } = globalThis.svCoreClient;
+    const client = createCoreClient(await globalThis.createStorvaneCore({
+      svPorts: {
         randomBytes: (out) => crypto.getRandomValues(out),
         log: () => {},
         pbkdf2Sha256: () => { throw new Error('not used'); },
         hmacSha1: () => { throw new Error('not used'); },
       },
-    });
+    }));
     const bytes = new Uint8Array(await (await fetch('/bench/s3.sqlite')).arrayBuffer());
-    const pins = JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' });
-    const pinsPtr = M._malloc(pins.length + 1);
-    M.stringToUTF8(pins, pinsPtr, pins.length + 1);
-    const openMs = await median(() => {
-      const p = M._malloc(bytes.length);
-      M.HEAPU8.set(bytes, p);
-      const n = M._sv_open_image(p, bytes.length, pinsPtr);
-      M._free(p);
-      const envelope = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(M._sv_response(), M._sv_response() + n)));
-      M._sv_release();
-      if (!envelope.ok) throw new Error(envelope.error);
-    });
+    const pins = { owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' };
+    const openMs = await median(() => resultOf(client.openImage(bytes, pins)));
     let saved;
     const serialiseMs = await median(() => {
-      const n = M._sv_export_image();
-      saved = M.HEAPU8.slice(M._sv_response(), M._sv_response() + n);
-      M._sv_release();
+      saved = client.exportImage();
     });
     const idb = () => new Promise((ok, fail) => {
       const req = indexedDB.open('Storvane_V2', 1);

@@ -60,8 +60,9 @@ try {
       const customer = call('getCustomerById', [w.customerId]);
       call('addCoupon', [{ code: w.couponCode, type: 'FLAT', value: 20, usage_limit: 1000000, expires_at: '2099-12-31 23:59:59' }]);
       const salesman = call('getActiveSalesmen', [])[0] ?? {};
-      const args = [lines, salesman.id ?? null, salesman.name ?? '', 2, 'CASH', 100000, customer.id, customer.name, null,
-        w.couponCode, 20, 10, 0, 0, 'bench'];
+      const args = [{ lines, salesmanId: salesman.id ?? null, salesmanName: salesman.name ?? '', commissionPct: 2,
+        paymentMode: 'CASH', cashReceived: 100000, customerId: customer.id, customerName: customer.name,
+        couponCode: w.couponCode, couponDiscount: 20, pointsRedeemed: 10, actingUser: 'bench' }];
       const ids = [];
       let last = '';
       const create = timeCalls(() => {

@@ -36,12 +36,14 @@ if (!existsSync(join(coreDir, 'storvane-core.js'))) {
   process.exit(1);
 }
 
-// A folder of its own: the page, the core and @noble/hashes as the page imports them.
+// A folder of its own: the page, the core, the interface's client of its boundary and
+// @noble/hashes as the page imports them.
 const site = join(root, 'build', 'bench', 'signin');
 rmSync(site, { recursive: true, force: true });
 mkdirSync(site, { recursive: true });
 symlinkSync(coreDir, join(site, 'core'));
 symlinkSync(join(root, 'ui', 'node_modules', '@noble', 'hashes'), join(site, 'noble'));
+symlinkSync(join(root, 'ui', 'src', 'data', 'coreClient.js'), join(site, 'coreClient.js'));
 writeFileSync(
   join(site, 'index.html'),
   '<!doctype html><meta charset="utf-8"><title>sign-in bench</title>' +
@@ -53,47 +55,19 @@ writeFileSync(
 import { sha1 } from '/noble/legacy.js';
 import { pbkdf2 } from '/noble/pbkdf2.js';
 import { sha256 } from '/noble/sha2.js';
+import { createCoreClient, resultOf } from '/coreClient.js';
 
 let forced = null;  // iterations imposed on every PBKDF2 call; null: as the core asks
-const M = await globalThis.createStorvaneCore({
-  svHost: {
+const client = createCoreClient(await globalThis.createStorvaneCore({
+  svPorts: {
     randomBytes: (out) => crypto.getRandomValues(out),
     pbkdf2Sha256: (pw, salt, c, dkLen) => pbkdf2(sha256, pw, salt, { c: forced ?? c, dkLen }),
     hmacSha1: (key, msg) => hmac(sha1, key, msg),
     log: () => {},
   },
-});
-const text = (s) => {
-  const n = M.lengthBytesUTF8(s) + 1;
-  const p = M._malloc(n);
-  M.stringToUTF8(s, p, n);
-  return p;
-};
-const envelope = (length) => {
-  const bytes = M.HEAPU8.slice(M._sv_response(), M._sv_response() + length);
-  M._sv_release();
-  const e = JSON.parse(new TextDecoder().decode(bytes));
-  if (!e.ok) throw new Error(e.error);
-  return e.result;
-};
-const call = (op, ...args) => {
-  const o = text(op);
-  const a = text(JSON.stringify(args));
-  try {
-    return envelope(M._sv_call(o, a));
-  } finally {
-    M._free(o);
-    M._free(a);
-  }
-};
-const openNew = (pins) => {
-  const p = text(JSON.stringify(pins));
-  try {
-    return envelope(M._sv_open_new(0, p));
-  } finally {
-    M._free(p);
-  }
-};
+}));
+const call = (op, ...args) => resultOf(client.call(op, args));
+const openNew = (pins) => resultOf(client.openNew(false, pins));
 const median = (f, runs) => {
   f();  // warm-up, untimed
   const ms = [];

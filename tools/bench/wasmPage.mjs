@@ -2,32 +2,21 @@
 // build folder, with the WebAssembly core loaded and a few helpers installed in the page as
 // globalThis.svBench (create the module, open an image, call an operation, time calls).
 import { execFileSync } from 'node:child_process';
-import { existsSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, relative } from 'node:path';
 import { serveWeb } from '../../scripts/serve-web.mjs';
 
-// Runs inside the page. The answers go through the same flat boundary as the interface uses.
+// Runs inside the page, after the interface's client of the flat boundary has been imported as
+// globalThis.svCoreClient: the answers go through the same client as the interface uses.
 function pageHelpers() {
-  let M;
-  const text = (s) => {
-    const n = M.lengthBytesUTF8(s) + 1;
-    const p = M._malloc(n);
-    M.stringToUTF8(s, p, n);
-    return p;
-  };
-  const envelope = (n) => {
-    const start = M._sv_response();
-    const e = JSON.parse(new TextDecoder().decode(M.HEAPU8.slice(start, start + n)));
-    M._sv_release();
-    if (!e.ok) throw new Error(e.error);
-    return e.result;
-  };
+  let client;
+  const { createCoreClient, resultOf } = globalThis.svCoreClient;
   globalThis.svBench = {
     /** Creates the module; `formatAmount`, when given, is the amount formatter port. */
     async create(withFormatter) {
-      M = await globalThis.createStorvaneCore({
-        svHost: {
+      const mod = await globalThis.createStorvaneCore({
+        svPorts: {
           randomBytes: (out) => crypto.getRandomValues(out),
           log: () => {},
           pbkdf2Sha256: () => { throw new Error('not used'); },
@@ -37,29 +26,17 @@ function pageHelpers() {
             : {}),
         },
       });
+      client = createCoreClient(mod);
     },
     /** Opens the image at `url`; the page's copy is collected before anything is timed. */
     async open(url) {
       let bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-      const pins = text(JSON.stringify({ owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
-      const p = M._malloc(bytes.length);
-      M.HEAPU8.set(bytes, p);
-      const opened = M._sv_open_image(p, bytes.length, pins);
-      M._free(p);
-      M._free(pins);
-      envelope(opened);
+      resultOf(client.openImage(bytes, { owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
       bytes = null;
       globalThis.gc?.();
     },
     call(op, args) {
-      const o = text(op);
-      const a = text(JSON.stringify(args));
-      try {
-        return envelope(M._sv_call(o, a));
-      } finally {
-        M._free(o);
-        M._free(a);
-      }
+      return resultOf(client.call(op, args));
     },
     // Median and fastest after three warm-up calls, as the native side measures.
     timeCalls(f, n) {
@@ -101,6 +78,18 @@ export function launchChromium(root) {
 }
 
 /**
+ * Imports the interface's client of the flat boundary into the page as globalThis.svCoreClient;
+ * it is copied beside the page, into a folder the server serves.
+ */
+export async function importCoreClient(page, root, benchDir, url) {
+  const copy = join(benchDir, 'coreClient.js');
+  copyFileSync(join(root, 'ui', 'src', 'data', 'coreClient.js'), copy);
+  await page.evaluate(async (address) => {
+    globalThis.svCoreClient = await import(address);
+  }, url(copy));
+}
+
+/**
  * Serves `root`/build, opens a page with the core from `wasmDir` and the helpers; answers the
  * page, a function giving a file's address on the server, and `close`.
  */
@@ -119,6 +108,7 @@ export async function openBenchPage({ root, benchDir, wasmDir }) {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
     await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
+    await importCoreClient(page, root, benchDir, url);
     await page.addScriptTag({ content: `(${pageHelpers.toString()})();` });
     return { page, url, close };
   } catch (err) {

@@ -111,23 +111,22 @@ describe('cart totals against the stored bill', () => {
       if (s.customer && s.pointsRedeemed * s.rupeesPerPoint > s.getNetTotal() / 2) seen.capped++;
       if (s.couponCode === 'FLAT75') seen.coupon++;
       if (s.getPayable() === 0) seen.zero++;
-      const bill = await bills.createBill(
+      const bill = await bills.createBill({
         lines,
-        null,
-        '',
-        s.commissionPct,
-        'CASH',
-        0,
-        s.customer?.id ?? null,
-        s.customer?.name ?? '',
-        null,
-        s.couponCode,
-        s.getCouponDiscount(),
-        s.pointsRedeemed,
-        s.getPointsDiscount(),
-        0,
-        'tester',
-      );
+        salesmanId: null,
+        salesmanName: '',
+        commissionPct: s.commissionPct,
+        paymentMode: 'CASH',
+        cashReceived: 0,
+        customerId: s.customer?.id ?? null,
+        customerName: s.customer?.name ?? '',
+        couponId: null,
+        couponCode: s.couponCode,
+        couponDiscount: s.getCouponDiscount(),
+        pointsRedeemed: s.pointsRedeemed,
+        pointsDiscount: s.getPointsDiscount(),
+        actingUser: 'tester',
+      });
       const label = `case ${n}: ${JSON.stringify({ lines: lines.length, customer: !!s.customer, points: s.pointsRedeemed, coupon: s.couponCode })}`;
       const pairs: Array<[string, number, number]> = [
         ['gross_amount', bill.gross_amount, s.getGrossTotal()],

@@ -4,10 +4,13 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 vi.mock('../src/sales/billService', () => ({ createBill: vi.fn(), saveBillDurably: vi.fn() }));
 vi.mock('../src/sales/printReceipt', () => ({ printReceipt: vi.fn() }));
 vi.mock('../src/frame/toast', async (actual) => ({ ...(await actual<typeof import('../src/frame/toast')>()), showToast: vi.fn() }));
-vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn() }));
+vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn(), getCustomerById: vi.fn() }));
+vi.mock('../src/sales/whatsappReceipt', () => ({ shareReceiptOnWhatsapp: vi.fn() }));
 
 const { createBill, saveBillDurably } = await import('../src/sales/billService');
 const { printReceipt } = await import('../src/sales/printReceipt');
+const { getCustomerById } = await import('../src/customers/loyaltyService');
+const { shareReceiptOnWhatsapp } = await import('../src/sales/whatsappReceipt');
 const { showToast } = await import('../src/frame/toast');
 const { cartStore } = await import('../src/sales/cartStore');
 const { completeSale } = await import('../src/sales/billing/completeSale');
@@ -33,6 +36,8 @@ function fillCart() {
   });
 }
 
+const CUSTOMER = { id: 5, name: 'Meera', phone: '9000000005', tier: 'Bronze', loyalty_points: 0 };
+
 const toasts = () => vi.mocked(showToast).mock.calls.map(([text, kind]) => `${kind}: ${text}`);
 
 beforeEach(() => {
@@ -40,7 +45,10 @@ beforeEach(() => {
   vi.mocked(saveBillDurably).mockReset().mockResolvedValue(true);
   vi.mocked(printReceipt).mockReset();
   vi.mocked(showToast).mockReset();
+  vi.mocked(getCustomerById).mockReset().mockResolvedValue({ ...CUSTOMER, phone: '9000000005' } as never);
+  vi.mocked(shareReceiptOnWhatsapp).mockReset().mockResolvedValue(undefined);
   vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'warn').mockImplementation(() => {});
   fillCart();
 });
 
@@ -61,11 +69,43 @@ describe('generating the bill', () => {
     vi.mocked(showToast).mockImplementation((text) => void order.push(text));
     expect(await completeSale('CARD', '500', { id: 3, username: 'Asha', role: 'CASHIER', totp_enrolled: 0 })).toEqual(BILL);
     expect(order).toEqual(['saved', 'printed', 'Bill BILL-00007 saved successfully']);
-    const args = vi.mocked(createBill).mock.calls[0];
-    expect(args[4]).toBe('CARD');
-    expect(args[5]).toBe(500);
-    expect(args[8]).toBeNull();
-    expect(args[14]).toBe('Asha');
+    expect(vi.mocked(createBill).mock.calls[0][0]).toMatchObject({
+      paymentMode: 'CARD',
+      cashReceived: 500,
+      couponId: null,
+      customerId: null,
+      sendWhatsapp: false,
+      actingUser: 'Asha',
+    });
+  });
+
+  it('sends the cart as one sale record, every amount under its own name', async () => {
+    const cart = cartStore.getState();
+    cart.setSalesman(4, 'Sam', 2.5);
+    cart.setCustomer(CUSTOMER);
+    cart.setCoupon('SAVE10', 10);
+    cart.setPointsRedeemed(40);
+    cart.setSendWhatsapp(true);
+    await completeSale('UPI', '', null);
+    const sale = vi.mocked(createBill).mock.calls[0][0];
+    expect(sale).toEqual({
+      lines: cartStore.getState().items,
+      salesmanId: 4,
+      salesmanName: 'Sam',
+      commissionPct: 2.5,
+      paymentMode: 'UPI',
+      cashReceived: 0,
+      customerId: 5,
+      customerName: 'Meera',
+      couponId: null,
+      couponCode: 'SAVE10',
+      couponDiscount: 10,
+      pointsRedeemed: 40,
+      pointsDiscount: cartStore.getState().getPointsDiscount(),
+      sendWhatsapp: true,
+      actingUser: 'SYSTEM',
+    });
+    expect(sale.pointsDiscount).toBeGreaterThan(0);
   });
 
   it.each([
@@ -89,6 +129,46 @@ describe('generating the bill', () => {
     expect(await completeSale('UPI', '', null)).toBeNull();
     expect(toasts()).toEqual(['error: Failed to save bill: database is locked']);
     expect(cartStore.getState().items).toHaveLength(1);
-    expect(vi.mocked(createBill).mock.calls[0][14]).toBe('SYSTEM');
+    expect(vi.mocked(createBill).mock.calls[0][0].actingUser).toBe('SYSTEM');
+    expect(shareReceiptOnWhatsapp).not.toHaveBeenCalled();
+  });
+});
+
+describe('the WhatsApp receipt', () => {
+  const withCustomer = (send: boolean, customer = CUSTOMER) => {
+    cartStore.getState().setCustomer(customer);
+    cartStore.getState().setSendWhatsapp(send);
+  };
+
+  it('opens only after the durable save, to the phone of the customer on the bill', async () => {
+    withCustomer(true);
+    const order: string[] = [];
+    vi.mocked(saveBillDurably).mockImplementation(async () => (order.push('saved'), true));
+    vi.mocked(shareReceiptOnWhatsapp).mockImplementation(async () => void order.push('whatsapp'));
+    vi.mocked(getCustomerById).mockResolvedValue({ ...CUSTOMER, phone: '9111111111' } as never);
+    const lines = cartStore.getState().items;
+    await completeSale('CASH', '300', null);
+    expect(order).toEqual(['saved', 'whatsapp']);
+    expect(getCustomerById).toHaveBeenCalledWith(5);
+    expect(shareReceiptOnWhatsapp).toHaveBeenCalledWith('sale', BILL, lines, '9111111111', 0);
+  });
+
+  it.each([
+    ['the durable save failing', true, CUSTOMER, false],
+    ['not asked for', false, CUSTOMER, true],
+    ['a customer without a name', true, { ...CUSTOMER, name: '' }, true],
+  ])('is not sent with %s', async (_, send, customer, durable) => {
+    withCustomer(send, customer);
+    vi.mocked(saveBillDurably).mockResolvedValue(durable);
+    expect(await completeSale('CASH', '300', null)).toEqual(BILL);
+    expect(shareReceiptOnWhatsapp).not.toHaveBeenCalled();
+  });
+
+  it('failing, is logged and leaves the sale acknowledged', async () => {
+    withCustomer(true);
+    vi.mocked(shareReceiptOnWhatsapp).mockRejectedValue(new Error('popup blocked'));
+    expect(await completeSale('CASH', '300', null)).toEqual(BILL);
+    expect(toasts()).toEqual(['success: Bill BILL-00007 saved successfully']);
+    expect(console.warn).toHaveBeenCalledWith('[bills] Non-critical side-effect failed:', new Error('popup blocked'));
   });
 });

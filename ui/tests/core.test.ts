@@ -17,7 +17,7 @@ describe('core client', () => {
 
   it('turns valid initial PINs into three distinct verifiers that do not contain the PINs', async () => {
     const { core } = await loadApp();
-    const v = await core.callCore<{ owner: string; admin: string; cashier: string }>(
+    const v = await core.callCore(
       'makeInitialPins',
       '1357',
       '2468',
@@ -37,6 +37,7 @@ describe('core client', () => {
 
   it('rejects an unknown operation with the core message and keeps working', async () => {
     const { core } = await loadApp();
+    // @ts-expect-error: a name the table does not have does not compile; at run time the core refuses it.
     await expect(core.callCore('noSuchOperation')).rejects.toThrow(/noSuchOperation/);
     await expect(core.callCore('makeInitialPins', '1', '2', '3')).rejects.toThrow('Each PIN must be exactly 4 digits');
   });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { loadApp, PINS } from './helpers';
 import {
   convertAmount,
   convertAmountRounded,
@@ -118,11 +119,33 @@ describe('formatLastUpdated', () => {
 });
 
 describe('amounts in the core’s notes', () => {
-  it('follow the display currency, with paise in rupee mode', async () => {
-    const { coreHost } = await import('../src/data/core');
+  it('follow the display currency, with paise in rupee mode, once the shell has started', async () => {
+    localStorage.setItem('storvane_install', JSON.stringify({ initialPins: PINS }));
+    const { core } = await loadApp();
+    expect(core.corePorts.formatAmount).toBeUndefined();
+    await (await import('../src/frame/startup')).startApplication();
     const { useCurrencyState } = await import('../src/frame/currency/currencyState');
-    expect(coreHost.formatAmount?.(1180)).toBe('₹1,180.00');
+    expect(core.corePorts.formatAmount?.(1180)).toBe('₹1,180.00');
     useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } });
-    expect(coreHost.formatAmount?.(1180)).toBe('$14.16');
+    expect(core.corePorts.formatAmount?.(1180)).toBe('$14.16');
+
+    // The ledger note of a sale, written by the core through the port.
+    const { cartLineFromProduct } = await import('../src/sales/billing/billingRules');
+    const customer = await core.callCore('createCustomer', { name: 'Asha Rao', phone: '9000000001' });
+    const [product] = await core.callCore('getAllProducts');
+    const line = { ...cartLineFromProduct(product), selling_price: 1000, gst_rate: 18 };
+    const bill = await core.callCore('createBill', {
+      lines: [line],
+      salesmanId: null,
+      salesmanName: '',
+      commissionPct: 0,
+      paymentMode: 'UPI',
+      cashReceived: 0,
+      customerId: customer.id,
+      customerName: customer.name,
+    });
+    const [earned] = await core.callCore('getAllRewardTransactions', '2000-01-01', '2999-12-31');
+    expect(bill.points_earned).toBe(1180);
+    expect(earned.note).toMatch(/^Purchase \$14\.16 → \+1180 pts$/);
   });
 });

@@ -4,7 +4,6 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Salesman } from '../src/staff/salesmanService';
 import { loadApp, PINS } from './helpers';
 
 // jsdom's URL resolves file: addresses as http:, so the core's folder is given as a path here.
@@ -41,7 +40,7 @@ async function screenAs(role: string) {
   const { SalesmenScreen } = await import('../src/staff/SalesmenScreen');
   render(createElement(SalesmenScreen));
   const row = await screen.findByRole('row', { name: /Ravi Kumar/ });
-  const stored = async () => (await core.callCore<Salesman[]>('getActiveSalesmen'))[0];
+  const stored = async () => (await core.callCore('getActiveSalesmen'))[0];
   return { row, toasts, stored };
 }
 

@@ -41,7 +41,7 @@ describe('saving', () => {
     expect(host.diskWrites - before).toBe(2);
     const reopened = await loadApp();
     await reopened.core.openImage(host.files.get('storvane.sqlite') as Uint8Array, PINS);
-    const rows = await reopened.core.callCore<Array<{ key: string; value: string }>>('getSettings');
+    const rows = await reopened.core.callCore('getSettings');
     expect(rows.find((r) => r.key === 'label_width')?.value).toBe('70');
   });
 
@@ -130,7 +130,7 @@ describe('saving', () => {
     expect(host.diskWrites).toBe(writesWhenAsked + 1);
     const reopened = await loadApp();
     await reopened.core.openImage(host.files.get('storvane.sqlite') as Uint8Array, PINS);
-    const rows = await reopened.core.callCore<Array<{ key: string; value: string }>>('getSettings');
+    const rows = await reopened.core.callCore('getSettings');
     expect(rows.find((r) => r.key === 'store_address')?.value).toBe('MG Road');
   });
 

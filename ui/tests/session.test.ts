@@ -19,7 +19,7 @@ beforeEach(() => {
 
 async function signedOutApp() {
   const app = await loadApp();
-  const pins = await app.core.callCore<{ owner: string; admin: string; cashier: string }>('makeInitialPins', '1111', '2222', '3333');
+  const pins = await app.core.callCore('makeInitialPins', '1111', '2222', '3333');
   await app.database.initDatabase(pins);
   const store = await import('../src/access/sessionStore');
   const totp = await import('../src/access/totpService');

@@ -109,7 +109,7 @@ describe('settings store over the core', () => {
     await settingsStore.setSetting('store_name', typed);
 
     expect(settingsStore.get('store_name')).toBe(stored);
-    const rows = await core.callCore<SettingRow[]>('getSettings');
+    const rows = await core.callCore('getSettings');
     expect(rows.find((r) => r.key === 'store_name')?.value).toBe(stored);
   });
 });

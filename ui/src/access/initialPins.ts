@@ -1,4 +1,4 @@
-import { callCore, type InitialPinVerifiers } from '../data/core';
+import { callCore } from '../data/core';
 
 export const makeInitialPins = (owner: string, admin: string, cashier: string) =>
-  callCore<InitialPinVerifiers>('makeInitialPins', owner, admin, cashier);
+  callCore('makeInitialPins', owner, admin, cashier);

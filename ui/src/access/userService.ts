@@ -13,12 +13,12 @@ export interface SignedInUser {
 
 export type UserListRow = SignedInUser;
 
-export const findUserByPin = (pin: string) => callCore<SignedInUser | null>('findUserByPin', pin);
-export const listUsers = () => callCore<UserListRow[]>('listUsers');
+export const findUserByPin = (pin: string) => callCore('findUserByPin', pin);
+export const listUsers = () => callCore('listUsers');
 export const createUser = (username: string, pin: string, role: Role) =>
-  callCore<null>('createUser', username, pin, role);
-export const changePin = (userId: number, pin: string) => callCore<null>('changePin', userId, pin);
-export const changeRole = (userId: number, role: Role) => callCore<null>('changeRole', userId, role);
-export const deleteUser = (userId: number) => callCore<null>('deleteUser', userId);
+  callCore('createUser', username, pin, role);
+export const changePin = (userId: number, pin: string) => callCore('changePin', userId, pin);
+export const changeRole = (userId: number, role: Role) => callCore('changeRole', userId, role);
+export const deleteUser = (userId: number) => callCore('deleteUser', userId);
 
 export const isManager = (role: string | undefined | null): boolean => role === 'ADMIN' || role === 'SUPERADMIN';

@@ -40,25 +40,28 @@ export interface CouponFields {
   is_active?: number | boolean;
 }
 
-export const generateCouponCode = () => callCore<string>('generateCouponCode');
+/** A coupon with a generated code; left out: no minimum, no cap, one use, anyone, no expiry. */
+export interface NewCoupon {
+  type: CouponType;
+  value: number;
+  minBillAmount?: number;
+  maxDiscount?: number;
+  usageLimit?: number;
+  customerId?: number | null;
+  expiresInDays?: number | null;
+}
+
+export const generateCouponCode = () => callCore('generateCouponCode');
 export const computeCouponDiscount = (coupon: Pick<Coupon, 'type' | 'value' | 'max_discount'>, amount: number) =>
-  callCore<number>('computeCouponDiscount', coupon, amount);
-export const createCoupon = (
-  type: CouponType,
-  value: number,
-  minBillAmount = 0,
-  maxDiscount = 0,
-  usageLimit = 1,
-  customerId: number | null = null,
-  expiresInDays?: number,
-) => callCore<Coupon>('createCoupon', type, value, minBillAmount, maxDiscount, usageLimit, customerId, expiresInDays ?? null);
+  callCore('computeCouponDiscount', coupon, amount);
+export const createCoupon = (coupon: NewCoupon) => callCore('createCoupon', coupon);
 export const validateCoupon = (code: string, billAmount: number, customerId?: number | null) =>
-  callCore<CouponValidation>('validateCoupon', code, billAmount, customerId ?? null);
-export const addCoupon = (fields: CouponFields) => callCore<Coupon>('addCoupon', fields);
-export const updateCoupon = (id: number, fields: Partial<CouponFields>) => callCore<null>('updateCoupon', id, fields);
-export const getCoupons = () => callCore<Coupon[]>('getCoupons');
-export const deactivateCoupon = (id: number) => callCore<null>('deactivateCoupon', id);
-export const getBirthdayCustomers = (date: string) => callCore<Customer[]>('getBirthdayCustomers', date);
+  callCore('validateCoupon', code, billAmount, customerId ?? null);
+export const addCoupon = (fields: CouponFields) => callCore('addCoupon', fields);
+export const updateCoupon = (id: number, fields: Partial<CouponFields>) => callCore('updateCoupon', id, fields);
+export const getCoupons = () => callCore('getCoupons');
+export const deactivateCoupon = (id: number) => callCore('deactivateCoupon', id);
+export const getBirthdayCustomers = (date: string) => callCore('getBirthdayCustomers', date);
 export const issueBirthdayCoupons = (customers: Pick<Customer, 'id' | 'name'>[], date: string) =>
-  callCore<Coupon[]>('issueBirthdayCoupons', customers, date);
-export const runDailyBirthdayCoupons = () => callCore<Coupon[]>('runDailyBirthdayCoupons');
+  callCore('issueBirthdayCoupons', customers, date);
+export const runDailyBirthdayCoupons = () => callCore('runDailyBirthdayCoupons');

@@ -49,11 +49,11 @@ export interface RfmTagCount {
   color: 'green' | 'accent' | 'yellow' | 'red';
 }
 
-export const createCustomer = (fields: CustomerFields & { name: string }) => callCore<Customer>('createCustomer', fields);
-export const updateCustomer = (id: number, fields: CustomerFields) => callCore<null>('updateCustomer', id, fields);
-export const deleteCustomer = (id: number) => callCore<null>('deleteCustomer', id);
-export const searchCustomers = (text: string) => callCore<Customer[]>('searchCustomers', text);
-export const getAllCustomers = () => callCore<Customer[]>('getAllCustomers');
-export const getVipCustomers = () => callCore<Customer[]>('getVipCustomers');
-export const runRfmTagging = () => callCore<null>('runRfmTagging');
-export const getRFMTagCounts = () => callCore<RfmTagCount[]>('getRFMTagCounts');
+export const createCustomer = (fields: CustomerFields & { name: string }) => callCore('createCustomer', fields);
+export const updateCustomer = (id: number, fields: CustomerFields) => callCore('updateCustomer', id, fields);
+export const deleteCustomer = (id: number) => callCore('deleteCustomer', id);
+export const searchCustomers = (text: string) => callCore('searchCustomers', text);
+export const getAllCustomers = () => callCore('getAllCustomers');
+export const getVipCustomers = () => callCore('getVipCustomers');
+export const runRfmTagging = () => callCore('runRfmTagging');
+export const getRFMTagCounts = () => callCore('getRFMTagCounts');

@@ -1,5 +1,4 @@
 import { callCore } from '../data/core';
-import type { Customer } from './customerService';
 
 /** The eight loyalty keys as numbers (fall-backs where a row is missing), plus any other numeric rows. */
 export interface LoyaltyConfig {
@@ -44,29 +43,32 @@ export interface TopRedeemer {
   redeemed_points: number;
 }
 
-export const getLoyaltyConfig = () => callCore<LoyaltyConfig>('getLoyaltyConfig');
+/** A customer's visit and spend after a bill, with the spend before it: which milestones it crossed. */
+export interface MilestoneCheck {
+  customerId: number;
+  visitCount: number;
+  lifetimeSpend: number;
+  spendBefore: number;
+  billId: number | null;
+}
+
+export const getLoyaltyConfig = () => callCore('getLoyaltyConfig');
 export const updateLoyaltyConfig = (values: Partial<Record<string, string | number>>) =>
-  callCore<null>('updateLoyaltyConfig', values);
-export const getCustomerById = (id: number) => callCore<Customer | null>('getCustomerById', id);
-export const getCustomerByPhone = (phone: string) => callCore<Customer | null>('getCustomerByPhone', phone);
+  callCore('updateLoyaltyConfig', values);
+export const getCustomerById = (id: number) => callCore('getCustomerById', id);
+export const getCustomerByPhone = (phone: string) => callCore('getCustomerByPhone', phone);
 /** `referrerPhone` names who referred a newly registered customer; ignored for an existing one. */
 export const findOrCreateCustomer = (phone: string, name: string, dob?: string | null, referrerPhone?: string | null) =>
-  callCore<Customer>('findOrCreateCustomer', phone, name, dob ?? null, referrerPhone ?? null);
-export const getPointsBalance = (customerId: number) => callCore<number>('getPointsBalance', customerId);
+  callCore('findOrCreateCustomer', phone, name, dob ?? null, referrerPhone ?? null);
+export const getPointsBalance = (customerId: number) => callCore('getPointsBalance', customerId);
 export const getAllRewardTransactions = (from: string, to: string) =>
-  callCore<RewardTransaction[]>('getAllRewardTransactions', from, to);
-export const buildPointsReversalOps = (billId: number) => callCore<PointsReversalStep[]>('buildPointsReversalOps', billId);
+  callCore('getAllRewardTransactions', from, to);
+export const buildPointsReversalOps = (billId: number) => callCore('buildPointsReversalOps', billId);
 export const upgradeTierIfNeeded = (customerId: number, lifetimeSpend: number) =>
-  callCore<null>('upgradeTierIfNeeded', customerId, lifetimeSpend);
-export const checkMilestones = (
-  customerId: number,
-  visitCount: number,
-  lifetimeSpend: number,
-  spendBefore: number,
-  billId: number | null,
-) => callCore<null>('checkMilestones', customerId, visitCount, lifetimeSpend, spendBefore, billId);
+  callCore('upgradeTierIfNeeded', customerId, lifetimeSpend);
+export const checkMilestones = (check: MilestoneCheck) => callCore('checkMilestones', check);
 export const processReferralReward = (customerId: number, billId: number | null) =>
-  callCore<null>('processReferralReward', customerId, billId);
-export const getLoyaltySummary = (from: string, to: string) => callCore<LoyaltySummary>('getLoyaltySummary', from, to);
-export const getLoyaltyTopRedeemers = () => callCore<TopRedeemer[]>('getLoyaltyTopRedeemers');
-export const getActiveMemberCount = () => callCore<number>('getActiveMemberCount');
+  callCore('processReferralReward', customerId, billId);
+export const getLoyaltySummary = (from: string, to: string) => callCore('getLoyaltySummary', from, to);
+export const getLoyaltyTopRedeemers = () => callCore('getLoyaltyTopRedeemers');
+export const getActiveMemberCount = () => callCore('getActiveMemberCount');

@@ -1,3 +1,3 @@
 import { callCore } from './core';
 
-export const seedExpenseCategories = () => callCore<null>('seedExpenseCategories');
+export const seedExpenseCategories = () => callCore('seedExpenseCategories');

@@ -5,5 +5,5 @@ export interface SettingRow {
   value: string | null;
 }
 
-export const getSettings = () => callCore<SettingRow[]>('getSettings');
-export const setSetting = (key: string, value: string) => callCore<string>('setSetting', key, value);
+export const getSettings = () => callCore('getSettings');
+export const setSetting = (key: string, value: string) => callCore('setSetting', key, value);

@@ -3,11 +3,12 @@
 import { create } from 'zustand';
 import { makeInitialPins } from '../access/initialPins';
 import { runRfmTagging } from '../customers/customerService';
-import { loadCore, type InitialPinVerifiers } from '../data/core';
+import { loadCore, setAmountFormatter, type InitialPinVerifiers } from '../data/core';
 import { initDatabase } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
+import { formatAmount } from './currency/format';
 
 export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
 
@@ -42,6 +43,8 @@ function afterReady(): void {
 }
 
 export async function startApplication(): Promise<void> {
+  // Notes and messages the core writes follow the display currency, with paise.
+  setAmountFormatter((rupees) => formatAmount(rupees, { legacyDecimals: 2 }));
   try {
     await loadCore();
   } catch (err) {

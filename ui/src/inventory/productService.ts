@@ -70,21 +70,21 @@ export interface BarcodeDetection {
 
 /** Every product by name; with a limit, only the first ones. */
 export const getAllProducts = (limit?: number) =>
-  limit === undefined ? callCore<Product[]>('getAllProducts') : callCore<Product[]>('getAllProducts', limit);
-export const searchProducts = (text: string) => callCore<Product[]>('searchProducts', text);
-export const addProduct = (product: NewProduct) => callCore<number>('addProduct', product);
-export const updateProduct = (id: number, changes: ProductChanges) => callCore<null>('updateProduct', id, changes);
-export const deleteProduct = (id: number) => callCore<null>('deleteProduct', id);
-export const getLowStockProducts = () => callCore<Product[]>('getLowStockProducts');
-export const getProductCategories = () => callCore<string[]>('getProductCategories');
-export const getQuickAddProducts = () => callCore<Product[]>('getQuickAddProducts');
-export const getProductByBarcode = (barcode: string) => callCore<Product | null>('getProductByBarcode', barcode);
+  limit === undefined ? callCore('getAllProducts') : callCore('getAllProducts', limit);
+export const searchProducts = (text: string) => callCore('searchProducts', text);
+export const addProduct = (product: NewProduct) => callCore('addProduct', product);
+export const updateProduct = (id: number, changes: ProductChanges) => callCore('updateProduct', id, changes);
+export const deleteProduct = (id: number) => callCore('deleteProduct', id);
+export const getLowStockProducts = () => callCore('getLowStockProducts');
+export const getProductCategories = () => callCore('getProductCategories');
+export const getQuickAddProducts = () => callCore('getQuickAddProducts');
+export const getProductByBarcode = (barcode: string) => callCore('getProductByBarcode', barcode);
 
-export const detectBarcodeFormat = (text: string) => callCore<BarcodeDetection>('detectBarcodeFormat', text);
+export const detectBarcodeFormat = (text: string) => callCore('detectBarcodeFormat', text);
 export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>
-  callCore<boolean>('hasValidCheckDigit', code, firstWeight);
+  callCore('hasValidCheckDigit', code, firstWeight);
 export const computeCheckDigit = (digits: string, length: number, firstWeight: 1 | 3) =>
-  callCore<number>('computeCheckDigit', digits, length, firstWeight);
+  callCore('computeCheckDigit', digits, length, firstWeight);
 /** A random code of the format that no product carries yet. */
-export const generateBarcode = (format: BarcodeFormat | string) => callCore<string>('generateBarcode', format);
-export const makeInternalBarcode = (productId: number) => callCore<string>('makeInternalBarcode', productId);
+export const generateBarcode = (format: BarcodeFormat | string) => callCore('generateBarcode', format);
+export const makeInternalBarcode = (productId: number) => callCore('makeInternalBarcode', productId);

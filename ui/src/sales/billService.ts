@@ -2,9 +2,7 @@
 // transaction), voids and reading one bill back.
 import { callCore } from '../data/core';
 import { saveDatabaseDurably } from '../data/database';
-import { getCustomerById } from '../customers/loyaltyService';
 import type { CartLine } from './cartStore';
-import { shareReceiptOnWhatsapp } from './whatsappReceipt';
 
 export type PaymentMode = 'CASH' | 'CARD' | 'UPI';
 export type BillStatus = 'COMPLETED' | 'VOID';
@@ -55,55 +53,35 @@ export interface BillItem {
 }
 
 /**
- * Makes the sale. Once the core answers, the sale is committed: the WhatsApp receipt that follows
- * is logged when it fails and never fails the sale (the cashier would bill the customer twice).
- * Acknowledge the sale only after `saveBillDurably`.
+ * One sale as the till makes it, by name: three of these are neighbouring amounts that would
+ * still compile if passed in the wrong order. Left-out fields are a walk-in sale with no coupon,
+ * no points, no WhatsApp receipt, made by SYSTEM.
  */
-export async function createBill(
-  lines: CartLine[],
-  salesmanId: number | null,
-  salesmanName: string,
-  commissionPct: number,
-  paymentMode: PaymentMode,
-  cashReceived: number,
-  customerId: number | null = null,
-  customerName = '',
-  couponId: number | null = null,
-  couponCode = '',
-  couponDiscount = 0,
-  pointsRedeemed = 0,
-  pointsDiscount = 0,
-  sendWhatsapp: 0 | 1 = 0,
-  userName = 'SYSTEM',
-): Promise<Bill> {
-  const bill = await callCore<Bill>(
-    'createBill',
-    lines,
-    salesmanId,
-    salesmanName,
-    commissionPct,
-    paymentMode,
-    cashReceived,
-    customerId,
-    customerName,
-    couponId,
-    couponCode,
-    couponDiscount,
-    pointsRedeemed,
-    pointsDiscount,
-    sendWhatsapp,
-    userName,
-  );
-  if (sendWhatsapp === 1 && customerName !== '') {
-    try {
-      const customer = customerId === null ? null : await getCustomerById(customerId);
-      await shareReceiptOnWhatsapp('sale', bill, lines, customer?.phone ?? '', bill.points_earned);
-    } catch (err) {
-      console.warn('[bills] Non-critical side-effect failed:', err);
-    }
-  }
-  return bill;
+export interface NewSale {
+  lines: CartLine[];
+  salesmanId: number | null;
+  salesmanName: string;
+  commissionPct: number;
+  paymentMode: PaymentMode;
+  cashReceived: number;
+  customerId?: number | null;
+  customerName?: string;
+  couponId?: number | null;
+  couponCode?: string;
+  couponDiscount?: number;
+  pointsRedeemed?: number;
+  pointsDiscount?: number;
+  /** Stored on the bill; the receipt itself is sent once the sale is durably saved. */
+  sendWhatsapp?: boolean;
+  /** Who made the sale, for the audit row. */
+  actingUser?: string;
 }
+
+/**
+ * Makes the sale. Once the core answers, the sale is committed. Acknowledge it (toast, receipts)
+ * only after `saveBillDurably`.
+ */
+export const createBill = (sale: NewSale) => callCore('createBill', sale);
 
 /**
  * Resolves once a save begun after the sale has reached the disk file (desktop) or IndexedDB
@@ -111,6 +89,6 @@ export async function createBill(
  */
 export const saveBillDurably = (): Promise<boolean> => saveDatabaseDurably();
 
-export const voidBill = (billId: number) => callCore<null>('voidBill', billId).then(() => undefined);
-export const getBillById = (billId: number) => callCore<Bill | null>('getBillById', billId);
-export const getBillItems = (billId: number) => callCore<BillItem[]>('getBillItems', billId);
+export const voidBill = (billId: number) => callCore('voidBill', billId).then(() => undefined);
+export const getBillById = (billId: number) => callCore('getBillById', billId);
+export const getBillItems = (billId: number) => callCore('getBillItems', billId);

@@ -44,8 +44,8 @@ export interface NewSalesman extends AllocationFields {
 
 export type SalesmanChanges = Partial<NewSalesman> & { is_active?: number };
 
-export const getActiveSalesmen = () => callCore<Salesman[]>('getActiveSalesmen');
-export const addSalesman = (record: NewSalesman) => callCore<null>('addSalesman', record);
-export const updateSalesman = (id: number, changes: SalesmanChanges) => callCore<null>('updateSalesman', id, changes);
-export const deactivateSalesman = (id: number) => callCore<null>('deactivateSalesman', id);
-export const getSalesmenTodayStats = () => callCore<SalesmanTodayStats[]>('getSalesmenTodayStats');
+export const getActiveSalesmen = () => callCore('getActiveSalesmen');
+export const addSalesman = (record: NewSalesman) => callCore('addSalesman', record);
+export const updateSalesman = (id: number, changes: SalesmanChanges) => callCore('updateSalesman', id, changes);
+export const deactivateSalesman = (id: number) => callCore('deactivateSalesman', id);
+export const getSalesmenTodayStats = () => callCore('getSalesmenTodayStats');

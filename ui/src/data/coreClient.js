@@ -1,0 +1,74 @@
+// The one client of the core's flat boundary (core/api/c_api.h): text is written into the
+// module's memory, the answer is copied out of the one response buffer, which is then released.
+// Plain JavaScript with no imports, so the interface, the WebAssembly tests under Node and the
+// benchmark pages all run this same file.
+
+/** The boundary version this client speaks; a module of another version is refused. */
+export const API_VERSION = 1;
+
+const decoder = new TextDecoder();
+
+/** The client over a loaded module; every answer except an image is an envelope. */
+export function createCoreClient(mod) {
+  // Each text as a NUL-ended UTF-8 copy in the module, freed once `use` returns.
+  const withTexts = (texts, use) => {
+    const pointers = [];
+    try {
+      for (const text of texts) {
+        const size = mod.lengthBytesUTF8(text) + 1;
+        const pointer = mod._malloc(size);
+        pointers.push(pointer);
+        mod.stringToUTF8(text, pointer, size);
+      }
+      return use(...pointers);
+    } finally {
+      for (const pointer of pointers) mod._free(pointer);
+    }
+  };
+  const withBytes = (bytes, use) => {
+    const pointer = mod._malloc(Math.max(bytes.length, 1));
+    try {
+      mod.HEAPU8.set(bytes, pointer);
+      return use(pointer);
+    } finally {
+      mod._free(pointer);
+    }
+  };
+  // Copied out before the release; HEAPU8 is read afresh, since memory may have grown.
+  const take = (length) => {
+    const start = mod._sv_response();
+    const bytes = mod.HEAPU8.slice(start, start + length);
+    mod._sv_release();
+    return bytes;
+  };
+  const envelope = (length) => JSON.parse(decoder.decode(take(length)));
+
+  return {
+    module: mod,
+    apiVersion: () => mod._sv_api_version(),
+    call: (operation, args = []) =>
+      withTexts([operation, JSON.stringify(args)], (op, json) => envelope(mod._sv_call(op, json))),
+    openNew: (withDemoProducts, pins) =>
+      withTexts([JSON.stringify(pins)], (json) => envelope(mod._sv_open_new(withDemoProducts ? 1 : 0, json))),
+    openImage: (image, pins) =>
+      withTexts([JSON.stringify(pins)], (json) =>
+        withBytes(image, (data) => envelope(mod._sv_open_image(data, image.length, json))),
+      ),
+    // Synchronous, so the image is the database as it stands at this moment.
+    exportImage: () => {
+      const length = mod._sv_export_image();
+      if (length < 0) {
+        const message = mod.UTF8ToString(mod._sv_response());
+        mod._sv_release();
+        throw new Error(message);
+      }
+      return take(length);
+    },
+  };
+}
+
+/** The envelope's result, or its error thrown with the engine's own message. */
+export function resultOf(envelope) {
+  if (!envelope.ok) throw new Error(envelope.error);
+  return envelope.result;
+}

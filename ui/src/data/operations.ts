@@ -1,0 +1,213 @@
+// Every operation the core registers, with its arguments and its result: `callCore` takes its
+// name and arguments from this table, so a wrong name, a missing argument or one of the wrong type
+// fails to compile. A test checks the names against the core's own list, both ways.
+import type { Role, SignedInUser, UserListRow } from '../access/userService';
+import type { Coupon, CouponFields, CouponValidation, NewCoupon } from '../customers/couponService';
+import type { Customer, CustomerFields, RfmTagCount } from '../customers/customerService';
+import type {
+  LoyaltyConfig,
+  LoyaltySummary,
+  MilestoneCheck,
+  PointsReversalStep,
+  RewardTransaction,
+  TopRedeemer,
+} from '../customers/loyaltyService';
+import type { BarcodeDetection, NewProduct, Product, ProductChanges } from '../inventory/productService';
+import type { Bill, BillItem, NewSale } from '../sales/billService';
+import type { NewSalesman, Salesman, SalesmanChanges, SalesmanTodayStats } from '../staff/salesmanService';
+import type { InitialPinVerifiers } from './core';
+import type { SettingRow } from './settingsService';
+
+type Op<Args extends unknown[], Result> = { args: Args; result: Result };
+
+export interface CoreOperations {
+  // The boundary itself.
+  listOperations: Op<[], string[]>;
+
+  // Settings, seeds and the audit trail.
+  getSettings: Op<[], SettingRow[]>;
+  setSetting: Op<[key: string, value: string], string>;
+  seedExpenseCategories: Op<[], null>;
+  writeAudit: Op<[userId: string | number, action: string, details?: string], null>;
+
+  // Users and two-factor codes.
+  makeInitialPins: Op<[owner: string, admin: string, cashier: string], InitialPinVerifiers>;
+  findUserByPin: Op<[pin: string], SignedInUser | null>;
+  listUsers: Op<[], UserListRow[]>;
+  createUser: Op<[username: string, pin: string, role: Role], null>;
+  changePin: Op<[userId: number, pin: string], null>;
+  changeRole: Op<[userId: number, role: Role], null>;
+  deleteUser: Op<[userId: number], null>;
+  base32Encode: Op<[bytes: number[]], string>;
+  base32Decode: Op<[text: string], number[]>;
+  buildOtpauthUri: Op<[account: string, secret: string, issuer?: string], string>;
+  generateTotpSecret: Op<[], string>;
+  totpCode: Op<[secret: string, timeMs?: number], string>;
+  verifyTotp: Op<[secret: string, code: string], boolean>;
+  isTotpEnrolled: Op<[userId: number], boolean>;
+  setTotpSecret: Op<[userId: number, secret: string], null>;
+  markTotpEnrolled: Op<[userId: number], null>;
+  getTotpSecret: Op<[userId: number], string | null>;
+  disableTotp: Op<[userId: number], null>;
+  verifyUserTotp: Op<[userId: number, code: string], boolean | null>;
+
+  // Catalogue and barcodes.
+  getAllProducts: Op<[limit?: number], Product[]>;
+  searchProducts: Op<[text: string], Product[]>;
+  addProduct: Op<[product: NewProduct], number>;
+  updateProduct: Op<[id: number, changes: ProductChanges], null>;
+  deleteProduct: Op<[id: number], null>;
+  getLowStockProducts: Op<[], Product[]>;
+  getProductCategories: Op<[], string[]>;
+  getQuickAddProducts: Op<[], Product[]>;
+  getProductByBarcode: Op<[barcode: string], Product | null>;
+  detectBarcodeFormat: Op<[text: string], BarcodeDetection>;
+  hasValidCheckDigit: Op<[code: string, firstWeight: 1 | 3], boolean>;
+  computeCheckDigit: Op<[digits: string, length: number, firstWeight: 1 | 3], number>;
+  generateBarcode: Op<[format: string], string>;
+  makeInternalBarcode: Op<[productId: number], string>;
+
+  // Customers and segments.
+  createCustomer: Op<[fields: CustomerFields & { name: string }], Customer>;
+  updateCustomer: Op<[id: number, fields: CustomerFields], null>;
+  deleteCustomer: Op<[id: number], null>;
+  searchCustomers: Op<[text: string], Customer[]>;
+  getAllCustomers: Op<[], Customer[]>;
+  getVipCustomers: Op<[], Customer[]>;
+  runRfmTagging: Op<[], null>;
+  getRFMTagCounts: Op<[], RfmTagCount[]>;
+
+  // Loyalty.
+  getLoyaltyConfig: Op<[], LoyaltyConfig>;
+  updateLoyaltyConfig: Op<[values: Partial<Record<string, string | number>>], null>;
+  getCustomerById: Op<[id: number], Customer | null>;
+  getCustomerByPhone: Op<[phone: string], Customer | null>;
+  findOrCreateCustomer: Op<[phone: string, name: string, dob: string | null, referrerPhone: string | null], Customer>;
+  getPointsBalance: Op<[customerId: number], number>;
+  getAllRewardTransactions: Op<[from: string, to: string], RewardTransaction[]>;
+  buildPointsReversalOps: Op<[billId: number], PointsReversalStep[]>;
+  upgradeTierIfNeeded: Op<[customerId: number, lifetimeSpend: number], null>;
+  checkMilestones: Op<[check: MilestoneCheck], null>;
+  processReferralReward: Op<[customerId: number, billId: number | null], null>;
+  getLoyaltySummary: Op<[from: string, to: string], LoyaltySummary>;
+  getLoyaltyTopRedeemers: Op<[], TopRedeemer[]>;
+  getActiveMemberCount: Op<[], number>;
+
+  // Coupons.
+  generateCouponCode: Op<[], string>;
+  computeCouponDiscount: Op<[coupon: Pick<Coupon, 'type' | 'value' | 'max_discount'>, amount: number], number>;
+  createCoupon: Op<[coupon: NewCoupon], Coupon>;
+  validateCoupon: Op<[code: string, billAmount: number, customerId: number | null], CouponValidation>;
+  addCoupon: Op<[fields: CouponFields], Coupon>;
+  updateCoupon: Op<[id: number, fields: Partial<CouponFields>], null>;
+  getCoupons: Op<[], Coupon[]>;
+  deactivateCoupon: Op<[id: number], null>;
+  getBirthdayCustomers: Op<[date: string], Customer[]>;
+  issueBirthdayCoupons: Op<[customers: Pick<Customer, 'id' | 'name'>[], date: string], Coupon[]>;
+  runDailyBirthdayCoupons: Op<[], Coupon[]>;
+
+  // Bills.
+  createBill: Op<[sale: NewSale], Bill>;
+  voidBill: Op<[billId: number], null>;
+  getBillById: Op<[billId: number], Bill | null>;
+  getBillItems: Op<[billId: number], BillItem[]>;
+
+  // Salesmen.
+  getActiveSalesmen: Op<[], Salesman[]>;
+  addSalesman: Op<[record: NewSalesman], null>;
+  updateSalesman: Op<[id: number, changes: SalesmanChanges], null>;
+  deactivateSalesman: Op<[id: number], null>;
+  getSalesmenTodayStats: Op<[], SalesmanTodayStats[]>;
+}
+
+export type OperationName = keyof CoreOperations;
+export type OperationArgs<K extends OperationName> = CoreOperations[K]['args'];
+export type OperationResult<K extends OperationName> = CoreOperations[K]['result'];
+
+// Written out once more as values, so a test can compare them with the core's list; `satisfies`
+// refuses a name missing here or one the table does not have.
+const NAMES = {
+  listOperations: true,
+  getSettings: true,
+  setSetting: true,
+  seedExpenseCategories: true,
+  writeAudit: true,
+  makeInitialPins: true,
+  findUserByPin: true,
+  listUsers: true,
+  createUser: true,
+  changePin: true,
+  changeRole: true,
+  deleteUser: true,
+  base32Encode: true,
+  base32Decode: true,
+  buildOtpauthUri: true,
+  generateTotpSecret: true,
+  totpCode: true,
+  verifyTotp: true,
+  isTotpEnrolled: true,
+  setTotpSecret: true,
+  markTotpEnrolled: true,
+  getTotpSecret: true,
+  disableTotp: true,
+  verifyUserTotp: true,
+  getAllProducts: true,
+  searchProducts: true,
+  addProduct: true,
+  updateProduct: true,
+  deleteProduct: true,
+  getLowStockProducts: true,
+  getProductCategories: true,
+  getQuickAddProducts: true,
+  getProductByBarcode: true,
+  detectBarcodeFormat: true,
+  hasValidCheckDigit: true,
+  computeCheckDigit: true,
+  generateBarcode: true,
+  makeInternalBarcode: true,
+  createCustomer: true,
+  updateCustomer: true,
+  deleteCustomer: true,
+  searchCustomers: true,
+  getAllCustomers: true,
+  getVipCustomers: true,
+  runRfmTagging: true,
+  getRFMTagCounts: true,
+  getLoyaltyConfig: true,
+  updateLoyaltyConfig: true,
+  getCustomerById: true,
+  getCustomerByPhone: true,
+  findOrCreateCustomer: true,
+  getPointsBalance: true,
+  getAllRewardTransactions: true,
+  buildPointsReversalOps: true,
+  upgradeTierIfNeeded: true,
+  checkMilestones: true,
+  processReferralReward: true,
+  getLoyaltySummary: true,
+  getLoyaltyTopRedeemers: true,
+  getActiveMemberCount: true,
+  generateCouponCode: true,
+  computeCouponDiscount: true,
+  createCoupon: true,
+  validateCoupon: true,
+  addCoupon: true,
+  updateCoupon: true,
+  getCoupons: true,
+  deactivateCoupon: true,
+  getBirthdayCustomers: true,
+  issueBirthdayCoupons: true,
+  runDailyBirthdayCoupons: true,
+  createBill: true,
+  voidBill: true,
+  getBillById: true,
+  getBillItems: true,
+  getActiveSalesmen: true,
+  addSalesman: true,
+  updateSalesman: true,
+  deactivateSalesman: true,
+  getSalesmenTodayStats: true,
+} satisfies Record<OperationName, true>;
+
+/** The names of the table, as values. */
+export const OPERATION_NAMES = Object.keys(NAMES) as OperationName[];
