@@ -9,8 +9,8 @@ import {
   formatLastUpdated,
   formatRateLine,
   type FormatState,
-} from '../src/frame/currency/format';
-import { supportedCurrencies } from '../src/frame/currency/supportedCurrencies';
+} from '../src/shared/currency/format';
+import { supportedCurrencies } from '../src/shared/currency/supportedCurrencies';
 
 const rupees: FormatState = { enabled: false, displayCurrency: 'INR', decimalPlaces: 2, rates: {} };
 const usd: FormatState = { enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } };
@@ -120,7 +120,7 @@ describe('formatLastUpdated', () => {
 describe('amounts in the core’s notes', () => {
   it('follow the display currency, with paise in rupee mode', async () => {
     const { coreHost } = await import('../src/data/core');
-    const { useCurrencyState } = await import('../src/frame/currency/currencyState');
+    const { useCurrencyState } = await import('../src/shared/currency/currencyState');
     expect(coreHost.formatAmount?.(1180)).toBe('₹1,180.00');
     useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } });
     expect(coreHost.formatAmount?.(1180)).toBe('$14.16');

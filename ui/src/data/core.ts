@@ -4,7 +4,7 @@ import { hmac } from '@noble/hashes/hmac.js';
 import { sha1 } from '@noble/hashes/legacy.js';
 import { pbkdf2 } from '@noble/hashes/pbkdf2.js';
 import { sha256 } from '@noble/hashes/sha2.js';
-import { formatAmount } from '../frame/currency/format';
+import { formatAmount } from '../shared/currency/format';
 
 const API_VERSION = 1;
 

@@ -1,6 +1,6 @@
 // Generating the bill: checks, the sale itself, the durable save, then the receipt and the toast.
 import type { SignedInUser } from '../../access/userService';
-import { errorText, showToast } from '../../frame/toast';
+import { errorText, showToast } from '../../shared/toast';
 import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../billService';
 import { cartStore } from '../cartStore';
 import { printReceipt } from '../printReceipt';
