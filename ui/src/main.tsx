@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './frame/App';
-import { startApplication } from './frame/startup';
+import { App } from './app/App';
+import { startApplication } from './app/startup';
 import './styles.css';
 
 // The start sequence runs once per page load, outside the component tree.

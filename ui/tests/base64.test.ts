@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { base64ToBytes, bytesToBase64 } from '../src/data/base64';
+import { base64ToBytes, bytesToBase64 } from '../src/platform/base64';
 
 const ramp = (n: number) => Uint8Array.from({ length: n }, (_, i) => (i * 7) & 0xff);
 

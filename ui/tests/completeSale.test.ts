@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../src/sales/billService', () => ({ createBill: vi.fn(), saveBillDurably: vi.fn() }));
 vi.mock('../src/sales/printReceipt', () => ({ printReceipt: vi.fn() }));
-vi.mock('../src/frame/toast', async (actual) => ({ ...(await actual<typeof import('../src/frame/toast')>()), showToast: vi.fn() }));
+vi.mock('../src/shared/toast', async (actual) => ({ ...(await actual<typeof import('../src/shared/toast')>()), showToast: vi.fn() }));
 vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn(), getCustomerById: vi.fn() }));
 vi.mock('../src/sales/whatsappReceipt', () => ({ shareReceiptOnWhatsapp: vi.fn() }));
 
@@ -11,7 +11,7 @@ const { createBill, saveBillDurably } = await import('../src/sales/billService')
 const { printReceipt } = await import('../src/sales/printReceipt');
 const { getCustomerById } = await import('../src/customers/loyaltyService');
 const { shareReceiptOnWhatsapp } = await import('../src/sales/whatsappReceipt');
-const { showToast } = await import('../src/frame/toast');
+const { showToast } = await import('../src/shared/toast');
 const { cartStore } = await import('../src/sales/cartStore');
 const { completeSale } = await import('../src/sales/billing/completeSale');
 

@@ -10,8 +10,8 @@ import {
   formatLastUpdated,
   formatRateLine,
   type FormatState,
-} from '../src/frame/currency/format';
-import { supportedCurrencies } from '../src/frame/currency/supportedCurrencies';
+} from '../src/shared/currency/format';
+import { supportedCurrencies } from '../src/shared/currency/supportedCurrencies';
 
 const rupees: FormatState = { enabled: false, displayCurrency: 'INR', decimalPlaces: 2, rates: {} };
 const usd: FormatState = { enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } };
@@ -123,8 +123,8 @@ describe('amounts in the core’s notes', () => {
     localStorage.setItem('storvane_install', JSON.stringify({ initialPins: PINS }));
     const { core } = await loadApp();
     expect(core.corePorts.formatAmount).toBeUndefined();
-    await (await import('../src/frame/startup')).startApplication();
-    const { useCurrencyState } = await import('../src/frame/currency/currencyState');
+    await (await import('../src/app/startup')).startApplication();
+    const { useCurrencyState } = await import('../src/shared/currency/currencyState');
     expect(core.corePorts.formatAmount?.(1180)).toBe('₹1,180.00');
     useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { USD: 0.012 } });
     expect(core.corePorts.formatAmount?.(1180)).toBe('$14.16');

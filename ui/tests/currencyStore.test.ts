@@ -42,9 +42,9 @@ async function loadStore(settings: Record<string, string> = {}) {
     }));
     return { useSettingsStore };
   });
-  const store = await import('../src/frame/currency/currencyStore');
-  const { useCurrencyState } = await import('../src/frame/currency/currencyState');
-  const rates = await import('../src/frame/currency/rateService');
+  const store = await import('../src/shared/currency/currencyStore');
+  const { useCurrencyState } = await import('../src/shared/currency/currencyState');
+  const rates = await import('../src/shared/currency/rateService');
   return { ...store, state: () => useCurrencyState.getState(), rates };
 }
 

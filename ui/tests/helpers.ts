@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { vi } from 'vitest';
 import type { CoreFactory, InitialPinVerifiers } from '../src/data/core';
-import type { StorvaneHost } from '../src/frame/host';
+import type { StorvaneHost } from '../src/platform/host';
 
 // STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
 // Read when the module is first needed, so a test file can set it before.

@@ -139,7 +139,7 @@ describe('invoice PDF', () => {
 
   it('leaves out what the bill and the store do not have, and notes the display currency', async () => {
     const { buildInvoicePdf } = await appWithStore({});
-    const { useCurrencyState } = await import('../src/frame/currency');
+    const { useCurrencyState } = await import('../src/shared/currency');
     useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { INR: 1, USD: 0.012 } });
     const bill: InvoiceBill = {
       ...BILL,

@@ -6,7 +6,7 @@ const EAN13 = '5901234123457';
 /** printLabel with the given settings; answers the one document handed to the print path. */
 async function printed(settings: Record<string, string>, label: Record<string, unknown>, format?: string): Promise<string> {
   const printHtml = vi.fn<(html: string) => void>();
-  vi.doMock('../src/frame/print', async (original) => ({ ...(await original<typeof import('../src/frame/print')>()), printHtml }));
+  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
   const { useSettingsStore } = await import('../src/data/settingsStore');
   useSettingsStore.setState((s) => ({ settings: { ...s.settings, ...settings } }));
   const { printLabel } = await import('../src/labels/labelDocument');

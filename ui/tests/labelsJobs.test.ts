@@ -7,7 +7,7 @@ async function jobQueue() {
   vi.useFakeTimers({ now: 0 });
   const handed: Array<{ at: number; html: string }> = [];
   const printHtml = vi.fn((html: string) => void handed.push({ at: Date.now(), html }));
-  vi.doMock('../src/frame/print', async (original) => ({ ...(await original<typeof import('../src/frame/print')>()), printHtml }));
+  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
   const { labelJobQueue } = await import('../src/labels/labelJobs');
   const names = () => handed.map((h) => /line-height:1.2;">([^<]*)</.exec(h.html)?.[1]);
   return { labelJobQueue, handed, names };
@@ -93,7 +93,7 @@ describe('printAll', () => {
 
   it('after a failure clears the failed run and its mark, keeps later jobs, and reports the failure', async () => {
     const { labelJobQueue } = await jobQueue();
-    const { printHtml } = await import('../src/frame/print');
+    const { printHtml } = await import('../src/platform/print');
     vi.mocked(printHtml).mockImplementationOnce(() => {
       throw new Error('no printer');
     });

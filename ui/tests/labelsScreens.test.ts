@@ -21,14 +21,14 @@ async function setUp() {
   vi.useFakeTimers({ now: 0, shouldAdvanceTime: false });
   const handed: Array<{ at: number; html: string }> = [];
   const printHtml = vi.fn((html: string) => void handed.push({ at: Date.now(), html }));
-  vi.doMock('../src/frame/print', async (original) => ({ ...(await original<typeof import('../src/frame/print')>()), printHtml }));
+  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
   const searchProducts = vi.fn(async (text: string) => CATALOGUE.filter((p) => p.name.toLowerCase().includes(text.toLowerCase())));
   vi.doMock('../src/inventory/productService', async (original) => ({
     ...(await original<typeof import('../src/inventory/productService')>()),
     searchProducts,
   }));
   const toasts: string[] = [];
-  (await import('../src/frame/toast')).subscribeToToasts((t) => toasts.push(`${t.type}: ${t.message}`));
+  (await import('../src/shared/toast')).subscribeToToasts((t) => toasts.push(`${t.type}: ${t.message}`));
   const { labelSettingsStore } = await import('../src/labels/labelSettingsStore');
   return { handed, searchProducts, toasts, labelSettingsStore };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { allowedPath, currentMenuItem, MENU, menuFor, shortcutTarget } from '../src/frame/menu';
+import { allowedPath, currentMenuItem, MENU, menuFor, shortcutTarget } from '../src/app/menu';
 
 const key = (k: string, extra: Partial<KeyboardEvent> = {}) => ({
   key: k,

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { PRINT_SCRIPT, printInHiddenFrame, withPrintScript } from '../src/frame/print';
+import { PRINT_SCRIPT, printInHiddenFrame, withPrintScript } from '../src/platform/print';
 import { recordLog, texts } from './helpers';
 
 class FakeFrame {
@@ -63,7 +63,7 @@ describe('print path', () => {
     vi.stubGlobal('navigator', { userAgent });
     const { body, doc } = fakeDocument();
     vi.stubGlobal('document', doc);
-    const { printHtml } = await import('../src/frame/print');
+    const { printHtml } = await import('../src/platform/print');
 
     printHtml('<html><body>Receipt</body></html>');
 
@@ -75,7 +75,7 @@ describe('print path', () => {
     const { host, calls, settle } = printingHost();
     vi.stubGlobal('__STORVANE_HOST__', host);
     vi.stubGlobal('navigator', { userAgent: DESKTOP_UA });
-    const { printHtml, openPrintHtml } = await import('../src/frame/print');
+    const { printHtml, openPrintHtml } = await import('../src/platform/print');
     const log = recordLog();
 
     printHtml('<p>label</p>');

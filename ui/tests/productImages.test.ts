@@ -7,7 +7,7 @@ import { Blob as NodeBlob } from 'node:buffer';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
-import { subscribeToToasts } from '../src/frame/toast';
+import { subscribeToToasts } from '../src/shared/toast';
 import { ProductImageEditor } from '../src/inventory/ProductImageEditor';
 import {
   deleteProductImage,

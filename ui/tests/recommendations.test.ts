@@ -1,7 +1,7 @@
 // The recommendation call against a stubbed fetch and a fake host bridge: what is sent, what comes
 // back, and that every failure ends in null with one console line.
 import { describe, expect, it, vi } from 'vitest';
-import type { StorvaneHost } from '../src/frame/host';
+import type { StorvaneHost } from '../src/platform/host';
 import {
   fetchRecommendations,
   RECOMMENDATION_COMMAND,

@@ -36,7 +36,7 @@ async function screenAs(role: string) {
   const { useSessionStore } = await import('../src/access/sessionStore');
   useSessionStore.setState({ user: { id: 9, username: role, role, totp_enrolled: 0 } });
   const toasts: string[] = [];
-  (await import('../src/frame/toast')).subscribeToToasts((t) => toasts.push(`${t.type}: ${t.message}`));
+  (await import('../src/shared/toast')).subscribeToToasts((t) => toasts.push(`${t.type}: ${t.message}`));
   const { SalesmenScreen } = await import('../src/staff/SalesmenScreen');
   render(createElement(SalesmenScreen));
   const row = await screen.findByRole('row', { name: /Ravi Kumar/ });

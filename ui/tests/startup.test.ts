@@ -1,10 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { StartPhase } from '../src/frame/startup';
+import type { StartPhase } from '../src/app/startup';
 import { FakeHost, loadApp, recordLog, texts } from './helpers';
 
 async function boot(host?: FakeHost) {
   const app = await loadApp(host);
-  const startup = await import('../src/frame/startup');
+  const startup = await import('../src/app/startup');
   const phase = () => startup.useStartStore.getState().phase;
   const reach = (wanted: StartPhase) =>
     new Promise<void>((resolve) => {

@@ -12,7 +12,7 @@ async function loadStore() {
       return next;
     },
   }));
-  const { useStockAlertStore } = await import('../src/frame/stockAlertStore');
+  const { useStockAlertStore } = await import('../src/app/stockAlertStore');
   return { store: useStockAlertStore, state: () => useStockAlertStore.getState() };
 }
 

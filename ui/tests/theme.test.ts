@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { bootTheme, countsAsDark, resolveTheme, type ThemeId } from '../src/frame/theme/themes';
-import { fallbackLogo } from '../src/frame/StoreLogo';
+import { bootTheme, countsAsDark, resolveTheme, type ThemeId } from '../src/shared/theme/themes';
+import { fallbackLogo } from '../src/shared/StoreLogo';
 
 describe('theme resolution', () => {
   it.each([
@@ -45,20 +45,20 @@ describe('theme resolution', () => {
 describe('theme store', () => {
   it('keeps the theme in key-value storage as {state: {theme}, version: 0} and reads it back', async () => {
     vi.resetModules();
-    const { useThemeStore } = await import('../src/frame/theme/themeStore');
+    const { useThemeStore } = await import('../src/shared/theme/themeStore');
     expect(useThemeStore.getState().theme).toBe('system');
     useThemeStore.getState().setTheme('ocean');
     expect(JSON.parse(localStorage.getItem('storvane-theme') as string)).toEqual({ state: { theme: 'ocean' }, version: 0 });
 
     vi.resetModules();
-    const again = await import('../src/frame/theme/themeStore');
+    const again = await import('../src/shared/theme/themeStore');
     expect(again.useThemeStore.getState().theme).toBe('ocean');
   });
 
   it('a stored value that is no theme leaves the default', async () => {
     localStorage.setItem('storvane-theme', JSON.stringify({ state: { theme: 'neon' }, version: 0 }));
     vi.resetModules();
-    const { useThemeStore } = await import('../src/frame/theme/themeStore');
+    const { useThemeStore } = await import('../src/shared/theme/themeStore');
     expect(useThemeStore.getState().theme).toBe('system');
   });
 });
@@ -74,7 +74,7 @@ describe('logo source', () => {
     ['/home/shop/logo.png', false, '/home/shop/logo.png'],
     ['/home/shop/logo.png', true, 'asset://localhost/%2Fhome%2Fshop%2Flogo.png'],
   ])('%j (in the host: %s) resolves to %j', async (source, inHost, expected) => {
-    const { resolveLogoSource } = await import('../src/frame/StoreLogo');
+    const { resolveLogoSource } = await import('../src/shared/StoreLogo');
     expect(resolveLogoSource(source, inHost)).toBe(expected);
   });
 });

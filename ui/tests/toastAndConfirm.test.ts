@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { StorvaneHost } from '../src/frame/host';
+import type { StorvaneHost } from '../src/platform/host';
 
 describe('showToast', () => {
   it('hands each toast, with the next id, to every mounted area; with none it is dropped', async () => {
-    const { showToast, subscribeToToasts } = await import('../src/frame/toast');
+    const { showToast, subscribeToToasts } = await import('../src/shared/toast');
     const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
     showToast('nobody hears this');
     await tick();
@@ -48,7 +48,7 @@ describe('confirmDialog', () => {
     [null, false],
   ])('in the host, the dialog answering %j gives %s', async (pressed, expected) => {
     const calls = withHost(() => Promise.resolve(pressed));
-    const { confirmDialog } = await import('../src/frame/confirmDialog');
+    const { confirmDialog } = await import('../src/shared/confirmDialog');
     expect(await confirmDialog('Are you sure you want to log out?', 'Log Out')).toBe(expected);
     expect(calls).toEqual([
       ['dialog_message', { message: 'Are you sure you want to log out?', title: 'Log Out', kind: 'warning', buttons: ['Yes', 'No'] }],
@@ -57,7 +57,7 @@ describe('confirmDialog', () => {
 
   it('in the host, a failing dialog counts as no; the title defaults to "Confirm"', async () => {
     const calls = withHost(() => Promise.reject('dialog refused'));
-    const { confirmDialog } = await import('../src/frame/confirmDialog');
+    const { confirmDialog } = await import('../src/shared/confirmDialog');
     expect(await confirmDialog('Delete?')).toBe(false);
     expect(calls[0][1].title).toBe('Confirm');
   });
@@ -65,7 +65,7 @@ describe('confirmDialog', () => {
   it('in a browser, the confirm box with the message only', async () => {
     const confirm = vi.fn(() => true);
     vi.stubGlobal('window', { confirm });
-    const { confirmDialog } = await import('../src/frame/confirmDialog');
+    const { confirmDialog } = await import('../src/shared/confirmDialog');
     expect(await confirmDialog('Disable 2FA? This reduces account security.', 'Disable 2FA')).toBe(true);
     expect(confirm).toHaveBeenCalledWith('Disable 2FA? This reduces account security.');
   });

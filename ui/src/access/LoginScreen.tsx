@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Lock } from 'lucide-react';
-import { showToast } from '../frame/toast';
+import { showToast } from '../shared/toast';
 import { Keypad, PinDots } from './Keypad';
 import { useSessionStore } from './sessionStore';
 

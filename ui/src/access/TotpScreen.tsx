@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { ShieldCheck } from 'lucide-react';
-import { showToast } from '../frame/toast';
+import { showToast } from '../shared/toast';
 import { Keypad } from './Keypad';
 import { useSessionStore } from './sessionStore';
 import { isTotpEnrolled, verifyUserTotp } from './totpService';

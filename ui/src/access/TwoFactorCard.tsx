@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { ShieldCheck, ShieldOff, Smartphone } from 'lucide-react';
-import { confirmDialog } from '../frame/confirmDialog';
-import { showToast } from '../frame/toast';
+import { confirmDialog } from '../shared/confirmDialog';
+import { showToast } from '../shared/toast';
 import { useSessionStore } from './sessionStore';
 import {
   buildOtpauthUri,

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { ArrowLeftRight, KeyRound, Trash2, UserPlus, Users } from 'lucide-react';
-import { confirmDialog } from '../frame/confirmDialog';
-import { showToast } from '../frame/toast';
+import { confirmDialog } from '../shared/confirmDialog';
+import { showToast } from '../shared/toast';
 import { changePin, changeRole, createUser, deleteUser, listUsers, type Role, type UserListRow } from './userService';
 
 const FOUR_DIGITS = /^\d{4}$/;

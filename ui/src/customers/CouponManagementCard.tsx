@@ -2,9 +2,9 @@
 // customer.
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { Plus, Ticket } from 'lucide-react';
-import { confirmDialog } from '../frame/confirmDialog';
-import { useCurrency } from '../frame/currency';
-import { errorText, showToast } from '../frame/toast';
+import { confirmDialog } from '../shared/confirmDialog';
+import { useCurrency } from '../shared/currency';
+import { errorText, showToast } from '../shared/toast';
 import {
   capHint,
   checkCouponForm,

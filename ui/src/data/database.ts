@@ -1,6 +1,6 @@
 // Opening the database from the first store that holds a readable image, and saving the whole
 // image to every store after each change.
-import { isHostPresent } from '../frame/host';
+import { isHostPresent } from '../platform/host';
 import {
   exportImage,
   loadCore,

@@ -1,7 +1,7 @@
 // The installation configuration: the initial PINs, as verifiers only. It lives apart from the
 // database stores so that removing all data or a factory reset keeps it.
-import { isHostPresent } from '../frame/host';
-import { configFileExists, readConfigFile, writeConfigFile } from '../frame/hostFiles';
+import { isHostPresent } from '../platform/host';
+import { configFileExists, readConfigFile, writeConfigFile } from '../platform/hostFiles';
 import type { InitialPinVerifiers } from './core';
 
 export const INSTALL_FILE = 'install.json';

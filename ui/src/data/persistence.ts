@@ -1,7 +1,7 @@
 // The three places a database image is kept: the disk file (through the host), the web view's
 // IndexedDB and, for small images, a Base64 copy in key-value storage.
-import { configFileExists, readConfigFile, writeConfigFile } from '../frame/hostFiles';
-import { base64ToBytes, bytesToBase64 } from './base64';
+import { configFileExists, readConfigFile, writeConfigFile } from '../platform/hostFiles';
+import { base64ToBytes, bytesToBase64 } from '../platform/base64';
 
 export const DISK_FILE = 'storvane.sqlite';
 export const IDB_NAME = 'Storvane_V2';

@@ -2,8 +2,8 @@
 // life, so a replaced picture is stored under the same key and the row needs no new value.
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { ImageIcon, Upload, X } from 'lucide-react';
-import { confirmDialog } from '../frame/confirmDialog';
-import { showToast } from '../frame/toast';
+import { confirmDialog } from '../shared/confirmDialog';
+import { showToast } from '../shared/toast';
 import { deleteProductImage, imageFileProblem, newImageKey, saveProductImage } from './productImages';
 import { updateProduct } from './productService';
 import { useProductImage } from './ProductThumbnail';

@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import { Printer, X } from 'lucide-react';
 import { useSettingsStore } from '../data/settingsStore';
-import { useCurrency } from '../frame/currency';
+import { useCurrency } from '../shared/currency';
 import { printLabel } from './labelDocument';
 import { labelJobQueue, type LabelJob } from './labelJobs';
 import { previewMrp, previewPrice, type PreviewProduct } from './labelPreview';

@@ -1,7 +1,7 @@
 // Bulk label printing: find products, queue them with a label count, print the lot.
 import { useEffect, useState } from 'react';
 import { Loader2, Printer, Search, Tags, Trash2, X } from 'lucide-react';
-import { showToast } from '../frame/toast';
+import { showToast } from '../shared/toast';
 import { searchProducts, type Product } from '../inventory/productService';
 import { labelJobQueue } from './labelJobs';
 import { labelCount, useLabelSettingsStore, type QueueEntry } from './labelSettingsStore';

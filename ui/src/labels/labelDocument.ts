@@ -1,7 +1,7 @@
 // One shelf label as a printable HTML document, and printing it.
 import { settingsStore } from '../data/settingsStore';
-import { formatAmount } from '../frame/currency';
-import { escapeHtml, printHtml } from '../frame/print';
+import { formatAmount } from '../shared/currency';
+import { escapeHtml, printHtml } from '../platform/print';
 import { renderBarcodeImage } from './barcodeImage';
 import { labelLook, type LabelLook } from './labelSettings';
 

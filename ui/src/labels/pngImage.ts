@@ -1,6 +1,6 @@
 // A minimal PNG writer for black-and-white pictures: 8-bit grey, uncompressed deflate blocks.
 // Barcode pictures are small, so size matters less than working without a canvas or a worker.
-import { bytesToBase64 } from '../data/base64';
+import { bytesToBase64 } from '../platform/base64';
 
 const CRC_TABLE = (() => {
   const table = new Uint32Array(256);

@@ -3,9 +3,9 @@
 import type { jsPDF } from 'jspdf';
 import QRCode from 'qrcode';
 import { getSettings } from '../data/settingsService';
-import { convertAmount, currencyNoteLines, formatAmountPlain, useCurrencyState } from '../frame/currency';
+import { convertAmount, currencyNoteLines, formatAmountPlain, useCurrencyState } from '../shared/currency';
 import type { Bill, BillItem } from './billService';
-import { localDateOf } from '../frame/stamp';
+import { localDateOf } from '../shared/stamp';
 
 const PAGE_HEIGHT = 297;
 const MARGIN = 15;

@@ -1,7 +1,7 @@
 // The 80 mm thermal receipt, printed right after a sale.
 import { settingsStore } from '../data/settingsStore';
-import { formatAmount } from '../frame/currency';
-import { escapeHtml, printHtml } from '../frame/print';
+import { formatAmount } from '../shared/currency';
+import { escapeHtml, printHtml } from '../platform/print';
 import type { Bill } from './billService';
 import { DEFAULT_STORE_NAME } from './whatsappReceipt';
 

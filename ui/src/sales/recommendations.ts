@@ -1,7 +1,7 @@
 // Product suggestions from the shop's own recommendation endpoint (the `ai_endpoint` setting). It
 // runs beside the till and must never hold it up: every failure ends in null and one console line.
 import { settingsStore } from '../data/settingsStore';
-import { invokeHost, isHostPresent } from '../frame/host';
+import { invokeHost, isHostPresent } from '../platform/host';
 
 /** The endpoint's decoded answer; only `recommendations` (product names) is relied on. */
 export interface RecommendationAnswer {

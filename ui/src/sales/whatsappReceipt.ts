@@ -4,10 +4,10 @@
 import { getAllCustomers } from '../customers/customerService';
 import { getSettings } from '../data/settingsService';
 import { settingsStore } from '../data/settingsStore';
-import { formatAmount } from '../frame/currency';
+import { formatAmount } from '../shared/currency';
 import type { Bill, BillItem } from './billService';
 import type { CartLine } from './cartStore';
-import { localDateOf } from '../frame/stamp';
+import { localDateOf } from '../shared/stamp';
 
 export const DEFAULT_STORE_NAME = 'ZNT Storvane';
 const RULE = '-'.repeat(26);

@@ -1,5 +1,5 @@
-import { THEMES, type ThemeId } from '../frame/theme/themes';
-import { useThemeStore } from '../frame/theme/themeStore';
+import { THEMES, type ThemeId } from '../shared/theme/themes';
+import { useThemeStore } from '../shared/theme/themeStore';
 
 export function AppearanceCard() {
   const theme = useThemeStore((s) => s.theme);

@@ -1,6 +1,6 @@
 import { RefreshCw } from 'lucide-react';
-import { supportedCurrencies } from '../frame/currency/supportedCurrencies';
-import { useCurrency } from '../frame/currency/useCurrency';
+import { supportedCurrencies } from '../shared/currency/supportedCurrencies';
+import { useCurrency } from '../shared/currency/useCurrency';
 
 const INTERVALS: ReadonlyArray<[number, string]> = [
   [60, 'Every Hour'],

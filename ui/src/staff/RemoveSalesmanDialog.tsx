@@ -1,6 +1,6 @@
 // Asks before a salesman is removed (deactivated: old bills keep their attribution).
 import { useState } from 'react';
-import { showToast } from '../frame/toast';
+import { showToast } from '../shared/toast';
 import { deactivateSalesman, type Salesman } from './salesmanService';
 
 interface Props {

@@ -1,8 +1,8 @@
 // Registering or updating a salesman. The allocation tiers are for managers' eyes only.
 import { useState, type FormEvent } from 'react';
 import { ShieldCheck, X } from 'lucide-react';
-import { phoneEntry } from '../frame/phoneEntry';
-import { showToast } from '../frame/toast';
+import { phoneEntry } from '../shared/phoneEntry';
+import { showToast } from '../shared/toast';
 import {
   ALLOCATION_KEYS,
   ALLOCATION_LABELS,

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { Pencil, Trash2, Trophy, UserPlus, Users } from 'lucide-react';
 import { useSessionStore } from '../access/sessionStore';
 import { isManager } from '../access/userService';
-import { useCurrency } from '../frame/currency';
+import { useCurrency } from '../shared/currency';
 import { RemoveSalesmanDialog } from './RemoveSalesmanDialog';
 import { SalesmanFormDialog } from './SalesmanFormDialog';
 import { getSalesmenTodayStats, type Salesman, type SalesmanTodayStats } from './salesmanService';

@@ -1,6 +1,6 @@
 // "Bill Summary" and the payment: method, cash tendered and change, WhatsApp, Generate.
 import { Banknote, CreditCard, Receipt, Smartphone } from 'lucide-react';
-import { useCurrency } from '../../frame/currency';
+import { useCurrency } from '../../shared/currency';
 import type { PaymentMode } from '../billService';
 import { useCartStore } from '../cartStore';
 import { readNumber } from './billingRules';

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useSessionStore } from '../../access/sessionStore';
 import { getPointsBalance } from '../../customers/loyaltyService';
 import { settingsStore, useSettingsStore } from '../../data/settingsStore';
-import { showToast } from '../../frame/toast';
+import { showToast } from '../../shared/toast';
 import { detectBarcodeFormat, getProductByBarcode, getQuickAddProducts, type Product } from '../../inventory/productService';
 import { getActiveSalesmen, type Salesman } from '../../staff/salesmanService';
 import { watchBarcodeScanner } from '../barcodeScanner';

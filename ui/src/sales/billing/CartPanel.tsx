@@ -1,7 +1,7 @@
 // "Current Transaction": the cart's lines with their price, quantity and discount fields.
 import { Printer, ShoppingCart, Trash2, X } from 'lucide-react';
 import { promptAdmin, useSessionStore } from '../../access/sessionStore';
-import { useCurrency } from '../../frame/currency';
+import { useCurrency } from '../../shared/currency';
 import { ZoomableThumbnail } from '../../inventory/ZoomableThumbnail';
 import { BarcodeView } from '../../labels/BarcodeView';
 import { printLabel } from '../../labels/labelDocument';

@@ -2,8 +2,8 @@
 import { useState } from 'react';
 import { Ticket, X } from 'lucide-react';
 import { validateCoupon } from '../../customers/couponService';
-import { useCurrency } from '../../frame/currency';
-import { showToast } from '../../frame/toast';
+import { useCurrency } from '../../shared/currency';
+import { showToast } from '../../shared/toast';
 import { cartStore, useCartStore } from '../cartStore';
 
 export function CouponCard() {

@@ -3,9 +3,9 @@ import { useEffect, useRef, useState } from 'react';
 import { User, UserPlus, X } from 'lucide-react';
 import { searchCustomers, type Customer } from '../../customers/customerService';
 import { findOrCreateCustomer } from '../../customers/loyaltyService';
-import { errorText, showToast } from '../../frame/toast';
+import { errorText, showToast } from '../../shared/toast';
 import { useCartStore, type CartCustomer } from '../cartStore';
-import { phoneEntry } from '../../frame/phoneEntry';
+import { phoneEntry } from '../../shared/phoneEntry';
 import { isTenDigitPhone } from './billingRules';
 
 function cartCustomer(c: Customer): CartCustomer {

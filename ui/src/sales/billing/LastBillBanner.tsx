@@ -1,7 +1,7 @@
 // The bill just made: its number and amount, its first line's label and its PDF invoice.
 import { CheckCircle2, FileDown, Printer } from 'lucide-react';
-import { useCurrency } from '../../frame/currency';
-import { showToast } from '../../frame/toast';
+import { useCurrency } from '../../shared/currency';
+import { showToast } from '../../shared/toast';
 import { getBillById, getBillItems } from '../billService';
 import { downloadInvoicePdf } from '../invoicePdf';
 import type { CartLine } from '../cartStore';

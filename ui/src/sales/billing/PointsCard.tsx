@@ -1,7 +1,7 @@
 // "Points Redemption": the attached customer's points taken off the bill, at most half the net.
 import { Star, X } from 'lucide-react';
-import { useCurrency } from '../../frame/currency';
-import { showToast } from '../../frame/toast';
+import { useCurrency } from '../../shared/currency';
+import { showToast } from '../../shared/toast';
 import { cartStore, useCartStore } from '../cartStore';
 import { redeemablePoints } from './billingRules';
 

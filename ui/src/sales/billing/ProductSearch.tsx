@@ -1,7 +1,7 @@
 // The product search box and its drop-down of results.
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { Search, X } from 'lucide-react';
-import { useCurrency } from '../../frame/currency';
+import { useCurrency } from '../../shared/currency';
 import { ZoomableThumbnail } from '../../inventory/ZoomableThumbnail';
 import { getAllProducts, searchProducts, type Product } from '../../inventory/productService';
 import { isScannerEnter } from '../barcodeScanner';

@@ -1,7 +1,7 @@
 // One-tap buttons for the products the shop flagged for quick add.
 import { useState } from 'react';
 import { Zap } from 'lucide-react';
-import { useCurrency } from '../../frame/currency';
+import { useCurrency } from '../../shared/currency';
 import type { Product } from '../../inventory/productService';
 import { categoryAccent, stockBadge } from './billingRules';
 

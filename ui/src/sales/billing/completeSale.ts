@@ -1,7 +1,7 @@
 // Generating the bill: checks, the sale itself, the durable save, then the receipts and the toast.
 import type { SignedInUser } from '../../access/userService';
 import { getCustomerById } from '../../customers/loyaltyService';
-import { errorText, showToast } from '../../frame/toast';
+import { errorText, showToast } from '../../shared/toast';
 import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../billService';
 import { cartStore, type CartLine } from '../cartStore';
 import { printReceipt } from '../printReceipt';

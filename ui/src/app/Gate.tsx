@@ -3,7 +3,7 @@ import { HashRouter } from 'react-router';
 import { LoginScreen } from '../access/LoginScreen';
 import { TotpScreen } from '../access/TotpScreen';
 import { useSessionStore } from '../access/sessionStore';
-import { currencyStore } from './currency/currencyStore';
+import { currencyStore } from '../shared/currency/currencyStore';
 import { SignedInRoutes } from './routes';
 
 export type GateState = 'signIn' | 'code' | 'signedIn';

@@ -1,14 +1,14 @@
 import { useEffect } from 'react';
-import './theme/boot';
-import './theme/themes.css';
+import '../shared/theme/boot';
+import '../shared/theme/themes.css';
 import './frame.css';
 import { Gate, useGateState } from './Gate';
 import { SetupScreen } from './SetupScreen';
 import { Splash } from './Splash';
 import { StartFailure } from './StartFailure';
 import { useStartStore } from './startup';
-import { ToastArea } from './ToastArea';
-import { applyTheme, useResolvedTheme } from './theme/themeStore';
+import { ToastArea } from '../shared/ToastArea';
+import { applyTheme, useResolvedTheme } from '../shared/theme/themeStore';
 
 function useThemeOnPage(): void {
   const resolved = useResolvedTheme();

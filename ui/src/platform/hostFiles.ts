@@ -1,5 +1,5 @@
 // Files in the application's configuration directory, through the host's file service.
-import { base64ToBytes, bytesToBase64 } from '../data/base64';
+import { base64ToBytes, bytesToBase64 } from './base64';
 import { invokeHost } from './host';
 
 export async function readConfigFile(path: string): Promise<Uint8Array> {

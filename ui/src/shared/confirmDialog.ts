@@ -1,5 +1,5 @@
 // A yes/no question: the host's own dialog on the desktop, the browser's confirm box elsewhere.
-import { invokeHost, isHostPresent } from './host';
+import { invokeHost, isHostPresent } from '../platform/host';
 
 export async function confirmDialog(message: string, title = 'Confirm'): Promise<boolean> {
   if (!isHostPresent()) return window.confirm(message);

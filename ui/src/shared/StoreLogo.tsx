@@ -1,6 +1,6 @@
 import { useEffect, useState, type CSSProperties } from 'react';
 import { useSettingsStore } from '../data/settingsStore';
-import { isHostPresent } from './host';
+import { isHostPresent } from '../platform/host';
 import { useThemeCountsAsDark } from './theme/themeStore';
 
 export type LogoVariant = 'auto' | 'light' | 'dark' | 'green' | 'teal';

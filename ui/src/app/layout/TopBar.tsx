@@ -1,11 +1,11 @@
 import { Contrast, Gem, Monitor, Moon, Sun, Waves, type LucideIcon } from 'lucide-react';
 import { useLocation } from 'react-router';
 import { useSessionStore } from '../../access/sessionStore';
-import { confirmDialog } from '../confirmDialog';
+import { confirmDialog } from '../../shared/confirmDialog';
 import { currentMenuItem } from '../menu';
-import { THEMES, type ThemeId } from '../theme/themes';
-import { useThemeStore } from '../theme/themeStore';
-import { Clock } from '../Clock';
+import { THEMES, type ThemeId } from '../../shared/theme/themes';
+import { useThemeStore } from '../../shared/theme/themeStore';
+import { Clock } from './Clock';
 import { StockAlerts } from './StockAlerts';
 
 const THEME_ICONS: Partial<Record<ThemeId, LucideIcon>> = {

@@ -3,7 +3,7 @@ import { useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../../access/sessionStore';
 import { useSettingsStore } from '../../data/settingsStore';
 import { currentMenuItem, menuFor, shortcutBadge } from '../menu';
-import { StoreLogo } from '../StoreLogo';
+import { StoreLogo } from '../../shared/StoreLogo';
 
 export function Sidebar({ collapsed, onToggle }: { collapsed: boolean; onToggle(): void }) {
   const role = useSessionStore((s) => s.user?.role);
