@@ -17,7 +17,7 @@ const EmbeddedResource* lookupResource(const ResourceTable& table, std::string_v
 std::string contentSecurityPolicy(std::string_view ratesOrigin) {
     std::string connect = "connect-src 'self'";
     if (!ratesOrigin.empty()) connect += " " + std::string(ratesOrigin);
-    // The hash admits the one inline script a hidden print frame runs (ui/src/frame/print.ts).
+    // The hash admits the one inline script a hidden print frame runs (ui/src/platform/print.ts).
     return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' "
            "'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='; style-src 'self' "
            "'unsafe-inline'; img-src 'self' data: blob:; " +

@@ -52,7 +52,7 @@ export function parseAiOrigins(text = '') {
 export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com', aiOrigins = []) {
   return [
     "default-src 'self'",
-    // The hash admits the one inline script a hidden print frame runs (ui/src/frame/print.ts).
+    // The hash admits the one inline script a hidden print frame runs (ui/src/platform/print.ts).
     "script-src 'self' 'wasm-unsafe-eval' 'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='",
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data: blob:",

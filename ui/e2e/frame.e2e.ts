@@ -60,7 +60,7 @@ async function logOut() {
 }
 
 describe('signing in', () => {
-  it('each role lands where written; wrong or short PINs are refused; a fifth digit is ignored', async () => {
+  it('managers land on the dashboard and cashiers on billing; wrong or short PINs are refused; a fifth digit is ignored', async () => {
     await firstStart(page, server.url);
     await page.screenshot({ path: `${SHOTS}sign-in-light.png` });
 

@@ -74,7 +74,7 @@ describe('coupon row description', () => {
 });
 
 describe('save checks', () => {
-  it('collects errors and warnings in the written order', () => {
+  it('lists errors and warnings together in the order of the form fields, counting each kind apart', () => {
     const checks = checkCouponForm(
       form({ code: '  ', value: '150', minBill: '-1', maxDiscount: '-2', usageLimit: '-3' }),
     );

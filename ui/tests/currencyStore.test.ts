@@ -162,7 +162,7 @@ describe('refresh', () => {
 });
 
 describe('init and the minute check', () => {
-  it('reads the four settings, with the written fall-backs', async () => {
+  it('reads the four settings; a blank currency is rupees and a zero interval is six hours', async () => {
     answers = ['hang'];
     const { init, state } = await loadStore({
       currency_dynamic_enabled: 'true',

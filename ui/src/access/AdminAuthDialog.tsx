@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Lock, X } from 'lucide-react';
+import { Modal } from '../shared/Modal';
 import { Keypad, PinDots } from './Keypad';
 import { ADMIN_AUTH_EVENT, answerAdminRequest, useSessionStore } from './sessionStore';
 import { findUserByPin, isManager } from './userService';
@@ -58,15 +59,8 @@ export function AdminAuthDialog() {
   };
 
   return (
-    <div className="modal-backdrop" onClick={close}>
-      <div
-        className="modal admin-auth"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="admin-auth-title"
-        style={{ width: 320 }}
-        onClick={(e) => e.stopPropagation()}
-      >
+    // No keyboard input here: Escape does not refuse, only the close button and the backdrop do.
+    <Modal onClose={close} labelledBy="admin-auth-title" escape={false} className="modal admin-auth" style={{ width: 320 }}>
         <div className="admin-auth-head">
           <div className="admin-auth-lock" aria-hidden="true">
             <Lock size={18} />
@@ -98,7 +92,6 @@ export function AdminAuthDialog() {
           rightLabel="VERIFY"
           disabled={busy}
         />
-      </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { Modal } from '../shared/Modal';
 import { useGlobalKey } from './globalKey';
 import { MENU } from './menu';
 
@@ -28,39 +29,29 @@ export function HelpOverlay() {
     if (e.key === '?') {
       e.preventDefault();
       setOpen((o) => !o);
-    } else if (e.key === 'Escape') {
-      setOpen(false);
     }
   });
   if (!open) return null;
   return (
-    <div className="modal-backdrop" onClick={() => setOpen(false)}>
-      <div
-        className="modal help-card"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="help-title"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <div className="help-head">
-          <h2 id="help-title">⌨️ Keyboard Shortcuts</h2>
-          <button type="button" className="icon-button" aria-label="Close" onClick={() => setOpen(false)}>
-            ✕
-          </button>
-        </div>
-        <h3 className="help-section">Navigation</h3>
-        <ul className="help-list">
-          {MENU.map((item) => (
-            <Row key={item.id} label={item.label} keys={['Ctrl', item.key.toUpperCase()]} />
-          ))}
-        </ul>
-        <h3 className="help-section">Billing Screen</h3>
-        <ul className="help-list">
-          {BILLING_ROWS.map(([label, keys]) => (
-            <Row key={label} label={label} keys={keys} />
-          ))}
-        </ul>
+    <Modal onClose={() => setOpen(false)} labelledBy="help-title" className="modal help-card">
+      <div className="help-head">
+        <h2 id="help-title">⌨️ Keyboard Shortcuts</h2>
+        <button type="button" className="icon-button" aria-label="Close" onClick={() => setOpen(false)}>
+          ✕
+        </button>
       </div>
-    </div>
+      <h3 className="help-section">Navigation</h3>
+      <ul className="help-list">
+        {MENU.map((item) => (
+          <Row key={item.id} label={item.label} keys={['Ctrl', item.key.toUpperCase()]} />
+        ))}
+      </ul>
+      <h3 className="help-section">Billing Screen</h3>
+      <ul className="help-list">
+        {BILLING_ROWS.map(([label, keys]) => (
+          <Row key={label} label={label} keys={keys} />
+        ))}
+      </ul>
+    </Modal>
   );
 }

@@ -35,9 +35,7 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
   afterReady();
 }
 
-// Once ready: one customer segmentation run, whose failure is ignored. The daily report
-// scheduler (reading daily_report_time and auto_report from the settings store) starts here
-// when reports exist.
+// Once ready: one customer segmentation run, whose failure is ignored.
 function afterReady(): void {
   runRfmTagging().catch(() => undefined);
 }

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { Printer, X } from 'lucide-react';
 import { useSettingsStore } from '../data/settingsStore';
 import { useCurrency } from '../shared/currency';
+import { Modal } from '../shared/Modal';
 import { printLabel } from './labelDocument';
 import { labelJobQueue, type LabelJob } from './labelJobs';
 import { previewMrp, previewPrice, type PreviewProduct } from './labelPreview';
@@ -41,14 +42,7 @@ export function LabelPreviewDialog({ product, format, onClose }: Props) {
   };
 
   return (
-    <div className="modal-backdrop" onClick={onClose}>
-      <div
-        className="modal label-preview-dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="label-preview-title"
-        onClick={(e) => e.stopPropagation()}
-      >
+    <Modal onClose={onClose} labelledBy="label-preview-title" className="modal label-preview-dialog">
         <header className="label-dialog-head">
           <h3 id="label-preview-title">Label Preview</h3>
           <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
@@ -86,7 +80,6 @@ export function LabelPreviewDialog({ product, format, onClose }: Props) {
             {quantity > 1 ? `Add ${quantity}x to Queue` : 'Add to Queue'}
           </button>
         </footer>
-      </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,5 +1,6 @@
 // Asks before a salesman is removed (deactivated: old bills keep their attribution).
 import { useState } from 'react';
+import { Modal } from '../shared/Modal';
 import { showToast } from '../shared/toast';
 import { deactivateSalesman, type Salesman } from './salesmanService';
 
@@ -24,27 +25,19 @@ export function RemoveSalesmanDialog({ salesman, onRemoved, onClose }: Props) {
     }
   };
   return (
-    <div className="modal-backdrop" onClick={onClose}>
-      <div
-        className="modal salesman-dialog"
-        role="alertdialog"
-        aria-modal="true"
-        aria-labelledby="remove-salesman-title"
-        onClick={(e) => e.stopPropagation()}
-      >
-        <h2 id="remove-salesman-title">Remove Salesman</h2>
-        <p>
-          Are you sure you want to remove <b>&quot;{salesman.name}&quot;</b>? This action cannot be undone.
-        </p>
-        <div className="salesman-dialog-actions">
-          <button type="button" className="btn btn-secondary" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void remove()}>
-            Delete
-          </button>
-        </div>
+    <Modal onClose={onClose} role="alertdialog" labelledBy="remove-salesman-title" className="modal salesman-dialog">
+      <h2 id="remove-salesman-title">Remove Salesman</h2>
+      <p>
+        Are you sure you want to remove <b>&quot;{salesman.name}&quot;</b>? This action cannot be undone.
+      </p>
+      <div className="salesman-dialog-actions">
+        <button type="button" className="btn btn-secondary" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void remove()}>
+          Delete
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

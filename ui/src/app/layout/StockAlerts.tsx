@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Bell } from 'lucide-react';
 import { useNavigate } from 'react-router';
+import { Modal } from '../../shared/Modal';
 import { useStockAlertStore } from '../stockAlertStore';
 
 function dotClass(stock: number, reorder: number): string {
@@ -15,15 +16,6 @@ export function StockAlerts() {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const navigate = useNavigate();
-
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (box.current && !box.current.contains(e.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [open]);
 
   const toInventory = () => {
     setOpen(false);
@@ -44,7 +36,14 @@ export function StockAlerts() {
         {count > 0 && <span className="bell-count">{count}</span>}
       </button>
       {open && (
-        <div className="stock-dropdown" role="dialog" aria-label="Stock Alerts" style={{ width: 320 }}>
+        <Modal
+          onClose={() => setOpen(false)}
+          backdrop="none"
+          boundary={box}
+          label="Stock Alerts"
+          className="stock-dropdown"
+          style={{ width: 320 }}
+        >
           <div className="stock-head">Stock Alerts {count > 0 ? `(${count})` : ''}</div>
           <div className="stock-list">
             {products.length === 0 ? (
@@ -75,7 +74,7 @@ export function StockAlerts() {
               Manage Inventory
             </button>
           )}
-        </div>
+        </Modal>
       )}
     </div>
   );
