@@ -4,7 +4,7 @@ import { errorText, showToast } from '../../frame/toast';
 import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../billService';
 import { cartStore } from '../cartStore';
 import { printReceipt } from '../printReceipt';
-import { readNumber } from './billingRules';
+import { cashShort, readNumber } from './billingRules';
 
 /**
  * Makes the sale from the cart. Resolves with the bill, or null when nothing was saved (the cart
@@ -18,7 +18,7 @@ export async function completeSale(paymentMode: PaymentMode, cashTendered: strin
     return null;
   }
   const tendered = readNumber(cashTendered);
-  if (paymentMode === 'CASH' && tendered < cart.getPayable()) {
+  if (paymentMode === 'CASH' && cashShort(tendered, cart.getPayable())) {
     showToast('Insufficient cash received', 'error');
     return null;
   }
