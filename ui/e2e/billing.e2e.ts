@@ -156,17 +156,17 @@ describe('the till', () => {
     await toast('Redeemed 500 points!').waitFor();
 
     // 350 + 1299 + 275 = 1924 net, GST 115.45, less 50 and 125 (500 points at 0.25): 1864.45.
-    expect(await page.getByTestId('payable').textContent()).toBe('₹1,864');
-    await page.getByLabel('Cash Tendered').fill('1800');
+    expect(await page.getByTestId('payable').textContent()).toBe('₹1,864.45');
+    await page.getByLabel('Cash Tendered').fill('1864.44');
     await page.keyboard.press('Control+s');
     await toast('Insufficient cash received').waitFor();
     await page.getByLabel('Cash Tendered').fill('2000');
-    await page.getByText('Change: ₹136').waitFor();
+    await page.getByText('Change: ₹135.55').waitFor();
     await page.screenshot({ path: `${SHOTS}till-ready.png` });
 
     await page.keyboard.press('Control+s');
     await toast('You earned 1864 points').waitFor();
-    await page.getByText('Bill BILL-00001 processed for ₹1,864').waitFor();
+    await page.getByText('Bill BILL-00001 processed for ₹1,864.45').waitFor();
     await page.getByText('Your cart is empty').waitFor();
     expect(await customerSearch.inputValue()).toBe('');
     expect(await page.getByLabel('Cash Tendered').inputValue()).toBe('');

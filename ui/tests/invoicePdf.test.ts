@@ -137,6 +137,20 @@ describe('invoice PDF', () => {
     expect(decodeQr(file, 2)).toEqual(['upi://pay?pa=shop%40upi&pn=ZNT%20Corner%20%26%20Co&am=349&cu=INR']);
   });
 
+  // total_discount less coupon and points can leave float dust (10.08 − 10 − 0.08 ≈ 7e-17).
+  it.each([
+    ['coupon and points only', 10.08, 10, 0.08, null],
+    ['coupon and points only, other dust', 0.4, 0.1, 0.3, null],
+    ['20 off the items', 30.08, 10, 0.08, 'Item Discount -Rs.20'],
+  ])('%s: the item discount line', async (_, total, coupon, points, line) => {
+    const { buildInvoicePdf } = await appWithStore({});
+    const bill = { ...BILL, total_discount: total, coupon_discount: coupon, points_discount: points };
+    const lines = pageLines(writePdf(await buildInvoicePdf(bill, ITEMS.slice(0, 1))), 1);
+    if (line) expect(lines).toContain(line);
+    else expect(lines.join('\n')).not.toContain('Item Discount');
+    expect(lines).toContain('Coupon (SAVE50) -Rs.' + coupon.toFixed(0));
+  });
+
   it('leaves out what the bill and the store do not have, and notes the display currency', async () => {
     const { buildInvoicePdf } = await appWithStore({});
     const { useCurrencyState } = await import('../src/shared/currency');

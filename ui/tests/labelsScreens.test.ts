@@ -35,6 +35,9 @@ async function setUp() {
 
 const tick = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
+type Store = Awaited<ReturnType<typeof setUp>>['labelSettingsStore'];
+const QUEUED_TEA = { productId: 1, name: 'Tea 250g', barcode: 'T1', sku: null, quantity: 2, selling_price: 90, mrp: 100 };
+
 describe('bulk label print screen', () => {
   it('searches 300 ms after the last keystroke, and adds a result to the queue', async () => {
     const { searchProducts, labelSettingsStore } = await setUp();
@@ -116,6 +119,23 @@ describe('bulk label print screen', () => {
     expect(screen.getByRole('button', { name: 'Print Batch (4 labels)' }).hasAttribute('disabled')).toBe(false);
   });
 
+  it.each([
+    ['added again', (s: Store) => s.addItemToQueue({ ...QUEUED_TEA, quantity: 3 }), [['Tea 250g', 3]]],
+    ['raised', (s: Store) => s.updateItemQuantity(1, 6), [['Tea 250g', 4]]],
+    ['lowered below what printed', (s: Store) => s.updateItemQuantity(1, 1), []],
+  ] as const)('takes only the printed labels off a product %s while the batch prints', async (_, change, left) => {
+    const { handed, labelSettingsStore } = await setUp();
+    labelSettingsStore.addItemToQueue(QUEUED_TEA);
+    const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
+    render(createElement(LabelPrintScreen));
+    fireEvent.click(screen.getByRole('button', { name: 'Print Batch (2 labels)' }));
+    await tick(100);
+    change(labelSettingsStore);
+    await tick(600);
+    expect(handed).toHaveLength(2);
+    expect(labelSettingsStore.state.printQueue.map((e) => [e.name, e.quantity])).toEqual(left);
+  });
+
   it('edits a quantity, unreadable entries counting as 1, removes and clears', async () => {
     const { labelSettingsStore } = await setUp();
     for (const id of [1, 2]) labelSettingsStore.addItemToQueue({ ...CATALOGUE[id - 1], productId: id, sku: null, barcode: null, quantity: 2 });
@@ -173,6 +193,17 @@ describe('label preview dialog', () => {
     expect(screen.getByText('58mm × 30mm · EAN-13')).toBeTruthy();
   });
 
+  it('keeps the spin buttons within 1 to 999', async () => {
+    await open();
+    const qty = screen.getByLabelText('Qty:') as HTMLInputElement;
+    fireEvent.change(qty, { target: { value: '998' } });
+    qty.stepUp(5);
+    expect(qty.value).toBe('999');
+    fireEvent.change(qty, { target: { value: '2' } });
+    qty.stepDown(5);
+    expect(qty.value).toBe('1');
+  });
+
   it('prints one label now, whatever the quantity, without bars for an invalid EAN-13', async () => {
     const { handed, onClose } = await open();
     fireEvent.change(screen.getByLabelText('Qty:'), { target: { value: '3' } });
@@ -187,9 +218,13 @@ describe('label preview dialog', () => {
     ['3', 'Add 3x to Queue', 3],
     ['0', 'Add to Queue', 1],
     ['', 'Add to Queue', 1],
+    ['999', 'Add 999x to Queue', 999],
+    ['1000', 'Add 999x to Queue', 999],
+    ['250000', 'Add 999x to Queue', 999],
   ])('queues a job for a quantity of "%s" and closes', async (text, button, quantity) => {
     const { labelJobQueue, onClose } = await open();
     fireEvent.change(screen.getByLabelText('Qty:'), { target: { value: text } });
+    if (quantity === 999) expect((screen.getByLabelText('Qty:') as HTMLInputElement).value).toBe('999');
     fireEvent.click(screen.getByRole('button', { name: button }));
     expect(labelJobQueue.queue).toEqual([
       { productId: '5901234123458', name: 'Tea <b>250g</b>', barcode: '5901234123458', format: 'EAN-13', quantity, selling_price: 90, mrp: 100 },

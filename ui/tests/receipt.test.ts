@@ -61,14 +61,15 @@ describe('thermal receipt', () => {
       '3 units',
       '₹27',
       'Net Total:',
-      '₹1,23,457',
+      // What the bill charged, to the paisa.
+      '₹1,23,456.50',
       'Thank You for Shopping!',
       'Visit Again',
     ]);
   });
 
   it.each([
-    ['no number, no customer, no total', { items: [] }, ['Bill No: INV-0001', '₹0'], 'Customer:'],
+    ['no number, no customer, no total', { items: [] }, ['Bill No: INV-0001', '₹0.00'], 'Customer:'],
     ['an empty store name', { items: [], bill_number: 'B1', net_amount: 5 }, ['ZNT STORVANE'], 'Customer:'],
   ])('%s', (_, bill, present, absent) => {
     const lines = visible(receiptHtml(bill, { ...store, name: '' }, NOW));

@@ -322,10 +322,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
 
       // 2 × 275 + 620 = 1170 net, GST 12 % = 140.40, less 50 (coupon) and 125 (500 points at
       // 0.25): 1135.40 payable, so 1135 points earned at one point a rupee; 1200 tendered, 64.60 back.
-      await until('the payable', async () => ((await w.text("//*[@data-testid='payable']")) === '₹1,135' ? true : null));
+      await until('the payable', async () => ((await w.text("//*[@data-testid='payable']")) === '₹1,135.40' ? true : null));
       await w.click("//label[span[text()='Cash Tendered']]/input");
       await w.type('1200');
-      await until('the change', () => w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹65']"));
+      await until('the change', () => w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹64.60']"));
       expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
       await w.screenshot(`${SHOTS}host-till.png`);
 

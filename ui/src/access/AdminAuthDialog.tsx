@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Lock, X } from 'lucide-react';
 import { Modal } from '../shared/Modal';
+import { errorText } from '../shared/toast';
 import { Keypad, PinDots } from './Keypad';
 import { ADMIN_AUTH_EVENT, answerAdminRequest, useSessionStore } from './sessionStore';
 import { findUserByPin, isManager } from './userService';
@@ -50,8 +51,9 @@ export function AdminAuthDialog() {
         setPin('');
       }
     } catch (err) {
+      // A lookup that failed says nothing about the PIN, so it must not read as a wrong one.
       console.error('[auth] Supervisor PIN check failed:', err);
-      setError('Invalid Admin PIN');
+      setError(`PIN check failed: ${errorText(err)}`);
       setPin('');
     } finally {
       setBusy(false);

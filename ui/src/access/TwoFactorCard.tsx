@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { ShieldCheck, ShieldOff, Smartphone } from 'lucide-react';
 import { confirmDialog } from '../shared/confirmDialog';
-import { showToast } from '../shared/toast';
+import { errorText, showToast } from '../shared/toast';
 import { useSessionStore } from './sessionStore';
 import {
   buildOtpauthUri,
@@ -14,7 +14,7 @@ import {
   verifyTotp,
 } from './totpService';
 
-type CardState = { step: 'loading' } | { step: 'off' } | { step: 'confirming'; secret: string; qr: string } | { step: 'on' };
+type CardState = { step: 'loading' } | { step: 'unreadable'; message: string } | { step: 'off' } | { step: 'confirming'; secret: string; qr: string } | { step: 'on' };
 
 /** The owner's two-factor set-up: not enrolled, confirming a new secret, enrolled. */
 export function TwoFactorCard() {
@@ -28,7 +28,10 @@ export function TwoFactorCard() {
     let live = true;
     isTotpEnrolled(user.id)
       .then((enrolled) => live && setState({ step: enrolled ? 'on' : 'off' }))
-      .catch((err: unknown) => console.error('[2FA] Enrolment could not be read:', err));
+      .catch((err: unknown) => {
+        console.error('[2FA] Enrolment could not be read:', err);
+        if (live) setState({ step: 'unreadable', message: `The two-factor state could not be read: ${errorText(err)}` });
+      });
     return () => {
       live = false;
     };
@@ -86,6 +89,11 @@ export function TwoFactorCard() {
       <h2 id="twofa-title" className="panel-title">
         <ShieldCheck size={18} aria-hidden="true" /> Security &amp; Two-Factor Authentication
       </h2>
+      {state.step === 'unreadable' && (
+        <p className="error" role="alert">
+          {state.message}
+        </p>
+      )}
       {state.step === 'off' && (
         <div className="twofa">
           <h3 className="panel-subtitle">Set up Two-Factor Authentication</h3>

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { ArrowLeftRight, KeyRound, Trash2, UserPlus, Users } from 'lucide-react';
 import { confirmDialog } from '../shared/confirmDialog';
-import { showToast } from '../shared/toast';
+import { errorText, showToast } from '../shared/toast';
 import { changePin, changeRole, createUser, deleteUser, listUsers, type Role, type UserListRow } from './userService';
 
 const FOUR_DIGITS = /^\d{4}$/;
@@ -15,6 +15,7 @@ const ROLE_CLASS: Record<string, string> = {
 /** The owner's card for staff accounts. */
 export function UserManagementCard() {
   const [users, setUsers] = useState<UserListRow[]>([]);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [username, setUsername] = useState('');
   const [pin, setPin] = useState('');
   const [role, setRole] = useState<Role>('CASHIER');
@@ -22,8 +23,10 @@ export function UserManagementCard() {
   const refresh = useCallback(async () => {
     try {
       setUsers(await listUsers());
+      setLoadError(null);
     } catch (err) {
       console.error('[users] The user list could not be read:', err);
+      setLoadError(`The user list could not be read: ${errorText(err)}`);
     }
   }, []);
 
@@ -104,6 +107,11 @@ export function UserManagementCard() {
       <div className="user-mgmt">
         <div>
           <h3 className="panel-subtitle">Active Users</h3>
+          {loadError && (
+            <p className="error" role="alert">
+              {loadError}
+            </p>
+          )}
           <ul className="user-list">
             {users.map((user) => (
               <li key={user.id} className="user-row" data-username={user.username}>

@@ -8,7 +8,7 @@ import { initDatabase } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
-import { formatAmount } from './currency/format';
+import { formatAmount } from '../shared/currency/format';
 
 export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
 

@@ -6,8 +6,7 @@ import { useCurrency } from '../shared/currency';
 import { Modal } from '../shared/Modal';
 import { printLabel } from './labelDocument';
 import { labelJobQueue, type LabelJob } from './labelJobs';
-import { previewMrp, previewPrice, type PreviewProduct } from './labelPreview';
-import { labelCount } from './labelSettingsStore';
+import { capQuantityText, PREVIEW_QTY_MAX, previewMrp, previewPrice, previewQuantity, type PreviewProduct } from './labelPreview';
 import { labelLook } from './labelSettings';
 import './labels.css';
 
@@ -23,7 +22,7 @@ export function LabelPreviewDialog({ product, format, onClose }: Props) {
   useSettingsStore((s) => s.settings); // redraw when a setting changes
   const look = labelLook(get);
   const [qtyText, setQtyText] = useState('1');
-  const quantity = labelCount(qtyText);
+  const quantity = previewQuantity(qtyText);
   const price = previewPrice(product);
   const mrp = previewMrp(product);
   const barcode = product.barcode ?? '';
@@ -69,7 +68,13 @@ export function LabelPreviewDialog({ product, format, onClose }: Props) {
 
         <label className="label-qty">
           Qty:
-          <input type="number" min={1} max={999} value={qtyText} onChange={(e) => setQtyText(e.target.value)} />
+          <input
+            type="number"
+            min={1}
+            max={PREVIEW_QTY_MAX}
+            value={qtyText}
+            onChange={(e) => setQtyText(capQuantityText(e.target.value))}
+          />
         </label>
 
         <footer className="label-dialog-actions">

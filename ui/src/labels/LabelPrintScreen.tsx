@@ -59,6 +59,7 @@ export function LabelPrintScreen() {
   const queue = useLabelSettingsStore((s) => s.printQueue);
   const addItemToQueue = useLabelSettingsStore((s) => s.addItemToQueue);
   const removeItemFromQueue = useLabelSettingsStore((s) => s.removeItemFromQueue);
+  const takePrintedFromQueue = useLabelSettingsStore((s) => s.takePrintedFromQueue);
   const updateItemQuantity = useLabelSettingsStore((s) => s.updateItemQuantity);
   const clearQueue = useLabelSettingsStore((s) => s.clearQueue);
   const [text, setText] = useState('');
@@ -87,8 +88,8 @@ export function LabelPrintScreen() {
     try {
       for (const job of jobsOfQueue(batch)) labelJobQueue.enqueue(job);
       await labelJobQueue.printAll();
-      // Only what was printed leaves the queue; products added meanwhile stay for the next batch.
-      for (const e of batch) removeItemFromQueue(e.productId);
+      // Only what was printed leaves the queue; labels added meanwhile stay for the next batch.
+      takePrintedFromQueue(batch);
       showToast('Print job completed', 'success');
     } catch (err) {
       // The queue stays as it was, so the batch can be printed again.

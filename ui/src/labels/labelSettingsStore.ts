@@ -36,6 +36,8 @@ export interface LabelPreferences {
 export interface LabelSettingsState extends LabelPreferences {
   addItemToQueue(entry: QueueEntry): void;
   removeItemFromQueue(productId: number): void;
+  /** Takes printed labels off their entries; an entry with none left goes. */
+  takePrintedFromQueue(printed: ReadonlyArray<Pick<QueueEntry, 'productId' | 'quantity'>>): void;
   updateItemQuantity(productId: number, quantity: number): void;
   clearQueue(): void;
   setPrinterTarget(target: PrinterTarget): void;
@@ -111,6 +113,15 @@ export const useLabelSettingsStore = create<LabelSettingsState>()(
           };
         }),
       removeItemFromQueue: (productId) => set((s) => ({ printQueue: s.printQueue.filter((e) => e.productId !== productId) })),
+      // Labels added or raised while a batch printed stay queued: only the printed count is taken.
+      takePrintedFromQueue: (printed) =>
+        set((s) => ({
+          printQueue: s.printQueue.flatMap((e) => {
+            const done = printed.reduce((n, p) => (p.productId === e.productId ? n + p.quantity : n), 0);
+            if (done === 0) return [e];
+            return e.quantity > done ? [{ ...e, quantity: e.quantity - done }] : [];
+          }),
+        })),
       updateItemQuantity: (productId, quantity) =>
         set((s) => ({
           printQueue: s.printQueue.map((e) => (e.productId === productId ? { ...e, quantity: labelCount(quantity) } : e)),
@@ -144,6 +155,8 @@ export const labelSettingsStore = {
   },
   addItemToQueue: (entry: QueueEntry) => useLabelSettingsStore.getState().addItemToQueue(entry),
   removeItemFromQueue: (productId: number) => useLabelSettingsStore.getState().removeItemFromQueue(productId),
+  takePrintedFromQueue: (printed: ReadonlyArray<Pick<QueueEntry, 'productId' | 'quantity'>>) =>
+    useLabelSettingsStore.getState().takePrintedFromQueue(printed),
   updateItemQuantity: (productId: number, quantity: number) => useLabelSettingsStore.getState().updateItemQuantity(productId, quantity),
   clearQueue: () => useLabelSettingsStore.getState().clearQueue(),
   setPrinterTarget: (target: PrinterTarget) => useLabelSettingsStore.getState().setPrinterTarget(target),

@@ -54,6 +54,13 @@ function column(amount: number, decimals: 0 | 2): string {
   return bare[decimals === 0 ? 0 : 1].format(s.enabled ? convertAmount(amount, s.rates, s.displayCurrency) : amount);
 }
 
+const paise = (rupees: number) => Math.round(rupees * 100);
+
+/** The discount given on the lines themselves, worked out in paise so that float dust is no discount. */
+export function itemDiscountOf(bill: Pick<InvoiceBill, 'total_discount' | 'coupon_discount' | 'points_discount'>): number {
+  return (paise(num(bill.total_discount)) - paise(num(bill.coupon_discount)) - paise(num(bill.points_discount))) / 100;
+}
+
 const itemName = (name: string) => (name.length > 30 ? `${name.slice(0, 28)}..` : name);
 
 /** The payment link of the UPI code; the amount in whole rupees. */
@@ -184,7 +191,7 @@ async function drawInvoice(bill: InvoiceBill, items: InvoiceItem[]): Promise<jsP
   font('normal', 9);
   total('Gross Total', plain(num(bill.gross_amount)));
   y += 5;
-  const itemDiscount = num(bill.total_discount) - num(bill.coupon_discount) - num(bill.points_discount);
+  const itemDiscount = itemDiscountOf(bill);
   if (itemDiscount > 0) {
     total('Item Discount', `-${plain(itemDiscount)}`);
     y += 5;

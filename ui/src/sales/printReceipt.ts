@@ -62,7 +62,8 @@ export function receiptHtml(bill: ReceiptBill, store: ReceiptStore, now: Date = 
     customer +
     '<table><thead><tr><th align="left">Item</th><th class="qty">Qty</th><th class="price">Price</th></tr></thead>' +
     `<tbody>${rows}</tbody>` +
-    `<tfoot><tr class="total"><td colspan="2" align="left">Net Total:</td><td class="price">${e(formatAmount(bill.net_amount ?? 0))}</td></tr></tfoot>` +
+    // The total is what the bill charged, to the paisa, as the till showed it.
+    `<tfoot><tr class="total"><td colspan="2" align="left">Net Total:</td><td class="price">${e(formatAmount(bill.net_amount ?? 0, { legacyDecimals: 2 }))}</td></tr></tfoot>` +
     '</table>' +
     '<div class="divider"></div>' +
     '<div class="center"><b>Thank You for Shopping!</b></div>' +

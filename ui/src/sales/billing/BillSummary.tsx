@@ -3,7 +3,7 @@ import { Banknote, CreditCard, Receipt, Smartphone } from 'lucide-react';
 import { useCurrency } from '../../shared/currency';
 import type { PaymentMode } from '../billService';
 import { useCartStore } from '../cartStore';
-import { readNumber } from './billingRules';
+import { cashShort, changeDue, readNumber } from './billingRules';
 
 const MODES: ReadonlyArray<{ value: PaymentMode; label: string; icon: typeof Banknote }> = [
   { value: 'CASH', label: 'Cash', icon: Banknote },
@@ -35,7 +35,7 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
   const setSendWhatsapp = useCartStore((s) => s.setSendWhatsapp);
 
   const tendered = readNumber(cashTendered);
-  const showChange = paymentMode === 'CASH' && cashTendered.trim() !== '' && tendered >= payable;
+  const showChange = paymentMode === 'CASH' && cashTendered.trim() !== '' && !cashShort(tendered, payable);
 
   return (
     <section className="panel till-summary" aria-label="Bill Summary">
@@ -69,7 +69,7 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
         </div>
         <div className="till-payable">
           <dt>Payable</dt>
-          <dd data-testid="payable">{format(payable)}</dd>
+          <dd data-testid="payable">{format(payable, { legacyDecimals: 2 })}</dd>
         </div>
       </dl>
 
@@ -96,7 +96,7 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
           />
         </label>
       )}
-      {showChange && <p className="till-change">Change: {format(Math.max(0, tendered - payable))}</p>}
+      {showChange && <p className="till-change">Change: {format(changeDue(tendered, payable), { legacyDecimals: 2 })}</p>}
 
       <label className="switch-row till-whatsapp">
         <span className="switch-label">Send receipt via WhatsApp</span>

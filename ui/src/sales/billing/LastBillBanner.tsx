@@ -37,7 +37,7 @@ export function LastBillBanner({ bill }: { bill: LastBill }) {
     <div className="till-banner" role="status" data-bill={bill.bill_number}>
       <CheckCircle2 size={18} aria-hidden="true" />
       <span className="till-banner-text">
-        Bill {bill.bill_number} processed for {format(bill.net_amount)}
+        Bill {bill.bill_number} processed for {format(bill.net_amount, { legacyDecimals: 2 })}
       </span>
       <button type="button" className="btn btn-secondary btn-small" onClick={() => printLineLabel(bill.firstLine)}>
         <Printer size={14} aria-hidden="true" /> Print Label

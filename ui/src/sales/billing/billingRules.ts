@@ -47,6 +47,18 @@ export function readNumber(text: string, fallback = 0): number {
   return Number.isFinite(n) ? n : fallback;
 }
 
+/** Money in whole paise, so that float dust never decides a comparison. */
+export const toPaise = (rupees: number): number => Math.round(rupees * 100);
+
+/**
+ * Cash is short when it is below the payable to the paisa. The till shows the payable, the change
+ * and the bill's total to the paisa too, so the cashier can tender exactly the figure on the screen.
+ */
+export const cashShort = (tendered: number, payable: number): boolean => toPaise(tendered) < toPaise(payable);
+
+/** The change to hand back, in rupees to the paisa; never below 0. */
+export const changeDue = (tendered: number, payable: number): number => Math.max(0, toPaise(tendered) - toPaise(payable)) / 100;
+
 /** A quantity as typed: a whole number, 1 when it does not parse, never above the stock. */
 export function readQuantity(text: string, stock: number): number {
   const n = Number.parseInt(text, 10);

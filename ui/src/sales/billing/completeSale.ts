@@ -6,7 +6,7 @@ import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../bil
 import { cartStore, type CartLine } from '../cartStore';
 import { printReceipt } from '../printReceipt';
 import { shareReceiptOnWhatsapp } from '../whatsappReceipt';
-import { readNumber } from './billingRules';
+import { cashShort, readNumber } from './billingRules';
 
 // The customer's WhatsApp receipt; a failure is logged and never fails the sale.
 async function sendWhatsappReceipt(bill: Bill, lines: CartLine[], customerId: number): Promise<void> {
@@ -31,7 +31,7 @@ export async function completeSale(paymentMode: PaymentMode, cashTendered: strin
     return null;
   }
   const tendered = readNumber(cashTendered);
-  if (paymentMode === 'CASH' && tendered < cart.getPayable()) {
+  if (paymentMode === 'CASH' && cashShort(tendered, cart.getPayable())) {
     showToast('Insufficient cash received', 'error');
     return null;
   }
