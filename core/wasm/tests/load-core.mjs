@@ -3,9 +3,13 @@
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { createHmac, pbkdf2Sync, getRandomValues } from 'node:crypto';
+import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const dir = fileURLToPath(new URL('../../../build/wasm/core/', import.meta.url));
+// STORVANE_WASM_DIR: another build's folder holding storvane-core.js (e.g. build/wasm-debug/core).
+const dir = process.env.STORVANE_WASM_DIR
+  ? `${resolve(process.env.STORVANE_WASM_DIR)}/`
+  : fileURLToPath(new URL('../../../build/wasm/core/', import.meta.url));
 const require = createRequire(import.meta.url);
 
 export async function loadCore() {
