@@ -2,6 +2,13 @@
 # Installs what is missing and builds everything: core (native and WebAssembly), interface, host.
 source "$(dirname "$0")/common.sh"
 
+# The WebAssembly core in folder $1, configured with the CMake options that follow.
+build_wasm() {
+  local dir=$1; shift
+  configure_build "$dir" emcmake cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" --target storvane-core
+}
+
 build_all() {
   local werror="${STORVANE_WERROR:-OFF}"
   # The exchange-rate service is the one outside origin the interface may reach; the host's
@@ -9,11 +16,7 @@ build_all() {
   export VITE_RATES_ORIGIN="${STORVANE_RATES_ORIGIN:-https://open.er-api.com}"
   setup
   say "Building the WebAssembly core"
-  if [ ! -f "$BUILD/wasm/build.ninja" ]; then
-    emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSTORVANE_WERROR="$werror" >/dev/null
-  fi
-  cmake --build "$BUILD/wasm" --target storvane-core
+  build_wasm "$BUILD/wasm" -DCMAKE_BUILD_TYPE=Release -DSTORVANE_WERROR="$werror"
   say "Building the interface"
   (cd "$ROOT/ui" && npm run --silent build)
   say "Building the native core, tools and host"

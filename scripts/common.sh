@@ -7,9 +7,23 @@ export TZ="${TZ:-Asia/Kolkata}"
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*" >&2; }
 
+# True on a continuous-integration run, where a check that cannot run must fail, never skip.
+in_ci() { [ -n "${CI:-}" ] && [ "$CI" != "false" ] && [ "$CI" != "0" ]; }
+
+# Configures a build folder when it has none, and again whenever the options differ from those
+# it was last configured with (a folder first made by the run command keeps warnings as warnings;
+# the test command must not inherit that). Usage: configure_build DIR CONFIGURE-COMMAND...
+configure_build() {
+  local dir=$1; shift
+  local stamp="$dir/.storvane-configured-with"
+  if [ -f "$dir/build.ninja" ] && [ "$(cat "$stamp" 2>/dev/null)" = "$*" ]; then return; fi
+  "$@" >/dev/null
+  printf '%s' "$*" > "$stamp"
+}
+
 # Debian packages the builds and tests need; only the missing ones are installed.
 APT_PACKAGES=(
-  build-essential cmake ninja-build pkg-config patch
+  build-essential cmake ninja-build pkg-config patch clang-format
   libgtest-dev googletest libbenchmark-dev
   libssl-dev libbrotli-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -1,30 +1,47 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test layer.
+# Installs what is missing, checks format and lint, builds with warnings as errors, and runs every
+# test layer.
+# STORVANE_SKIP_STYLE=1 skips the format and lint checks on a developer's machine (for example
+# while a branch waits for the tree-wide format commit); it is refused when CI is set.
 source "$(dirname "$0")/build.sh"
 export STORVANE_WERROR=ON
+setup
+
+say "1/8 Format and lint"
+if [ -n "${STORVANE_SKIP_STYLE:-}" ] && ! in_ci; then
+  say "WARNING: format and lint checks SKIPPED (STORVANE_SKIP_STYLE is set)"
+else
+  [ -n "${STORVANE_SKIP_STYLE:-}" ] && say "STORVANE_SKIP_STYLE is ignored when CI is set"
+  bash "$ROOT/scripts/format.sh" --check
+  (cd "$ROOT/ui" && npm run --silent lint)
+fi
+
 build_all
 
-say "1/6 Core tests (native)"
+say "2/8 Core tests (native)"
 (cd "$BUILD/native" && ctest --output-on-failure -j2)
 
-say "2/6 Core tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-if [ ! -f "$BUILD/asan/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTORVANE_HOST=OFF \
-    -DSTORVANE_SANITIZE=ON -DSTORVANE_WERROR=ON >/dev/null
-fi
-cmake --build "$BUILD/asan" --target core_tests
-(cd "$BUILD/asan" && ctest --output-on-failure -j2)
+say "3/8 Core and host units under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_build "$BUILD/asan" cmake -S "$ROOT" -B "$BUILD/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DSTORVANE_HOST=ON -DSTORVANE_SANITIZE=ON -DSTORVANE_WERROR=ON
+cmake --build "$BUILD/asan" --target core_tests host_tests
+# The window tests need the desktop executables, which only the native build makes.
+(cd "$BUILD/asan" && ctest --output-on-failure -j2 -E '^Host\.window\.')
 
-say "3/6 WebAssembly core under Node"
+say "4/8 WebAssembly core under Node"
 node --test "$ROOT"/core/wasm/tests/
 
-say "4/6 Interface units"
+say "5/8 WebAssembly core under Node, built with assertions and heap checks"
+build_wasm "$BUILD/wasm-debug" -DCMAKE_BUILD_TYPE=Debug -DSTORVANE_WASM_CHECKS=ON -DSTORVANE_WERROR=ON
+STORVANE_CORE_DIR="$BUILD/wasm-debug/core" node --test "$ROOT"/core/wasm/tests/
+
+say "6/8 Interface units"
 (cd "$ROOT/ui" && npm test --silent)
 
-say "5/6 End to end in Chromium"
+say "7/8 End to end in Chromium"
 (cd "$ROOT/ui" && npm run --silent e2e)
 
-say "6/6 Desktop host under Xvfb"
+say "8/8 Desktop host under Xvfb"
 bash "$ROOT/host/tests/smoke.sh"
 
 say "All tests passed"

@@ -26,7 +26,17 @@ say() { echo "smoke: $*"; }
 fail() { say "FAIL: $*"; failed=1; }
 
 [ -x "$exe" ] || { say "FAIL: no executable at $exe"; exit 1; }
-command -v sqlite3 >/dev/null || { say "FAIL: sqlite3 is not installed"; exit 1; }
+# A missing tool fails the suite under CI, where a skipped suite would pass while proving nothing.
+missing=""
+for tool in xvfb-run Xvfb xauth sqlite3; do command -v "$tool" >/dev/null || missing+=" $tool"; done
+if [ -n "$missing" ]; then
+  if [ -n "${CI:-}" ] && [ "$CI" != "false" ] && [ "$CI" != "0" ]; then
+    say "FAIL: not installed:$missing"
+    exit 1
+  fi
+  say "WARNING: desktop window smoke test SKIPPED, not installed:$missing"
+  exit 0
+fi
 
 xvfb-run -a -s "-screen 0 1600x1000x24" \
   bash -c '"$1" & echo $! > "$2"; wait $!' _ "$exe" "$tmp/pid" >"$tmp/host.log" 2>&1 &

@@ -54,6 +54,8 @@ async function withDriver(env, work) {
   }
 }
 
+const inCi = () => !['', 'false', '0'].includes(process.env.CI ?? '');
+
 function hasXdotool() {
   try {
     execFileSync('xdotool', ['version'], { stdio: 'ignore' });
@@ -67,7 +69,8 @@ function hasXdotool() {
 // it is dismissed.
 async function checkMessageDialog(base, id) {
   if (!hasXdotool()) {
-    console.log('message dialog check skipped: xdotool is not installed');
+    if (inCi()) failures.push('xdotool is not installed, so the message dialog cannot be checked');
+    else console.warn('WARNING: message dialog check SKIPPED: xdotool is not installed');
     return;
   }
   const cases = [[['Escape'], null], [['Tab', 'Return'], 'No'], [['Return'], 'Yes']];

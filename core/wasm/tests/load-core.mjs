@@ -3,11 +3,15 @@
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { createHmac, pbkdf2Sync, getRandomValues } from 'node:crypto';
+import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createCoreClient } from '../../../ui/src/data/coreClient.js';
 
-// STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
-const dir = process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../../build/wasm/core/', import.meta.url));
+// STORVANE_CORE_DIR points the tests at another build's folder holding storvane-core.js
+// (e.g. build/wasm-debug/core).
+const dir = process.env.STORVANE_CORE_DIR
+  ? `${resolve(process.env.STORVANE_CORE_DIR)}/`
+  : fileURLToPath(new URL('../../../build/wasm/core/', import.meta.url));
 const require = createRequire(import.meta.url);
 
 /** A fresh module instance: the client, plus the log lines its log port received. */

@@ -1,8 +1,9 @@
 // The real desktop window under Xvfb, driven by WebKitWebDriver through the host's automation
 // mode: the owner signs in, sees the dashboard, and logs out through the host's own Yes/No dialog
 // (answered on the X display, as a person would); a receipt goes through the print command; a
-// cashier's sale is on disk the moment its toast shows. Skipped when the executable is missing or
-// older than the interface build it should embed. STORVANE_HOST_EXE names another build of the host.
+// cashier's sale is on disk the moment its toast shows. Skipped with a warning when the executable
+// or a tool is missing, or the executable is older than the interface build it should embed; when
+// CI is set that fails instead. STORVANE_HOST_EXE names another build of the host.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -31,8 +32,12 @@ function skipReason(): string | null {
   return null;
 }
 
+// Under CI a window suite that cannot run fails: a skipped suite would pass while proving nothing.
 const reason = skipReason();
-if (reason) console.warn(`[host e2e] skipped: ${reason}`);
+if (reason && !['', 'false', '0'].includes(process.env.CI ?? '')) {
+  throw new Error(`[host e2e] cannot run the desktop window journeys: ${reason}`);
+}
+if (reason) console.warn(`[host e2e] WARNING: desktop window journeys SKIPPED: ${reason}`);
 
 const quoted = (text: string) => `'${text.replace(/'/g, `'\\''`)}'`;
 
