@@ -65,7 +65,10 @@ export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com', a
  * Resolves with the listening server; `policy` adds the content-security policy to HTML, naming
  * `ratesOrigin` (the public service unless a test build uses its mock) and `aiOrigins`.
  */
-export function serveWeb(root, { port = 0, host = '127.0.0.1', policy = false, ratesOrigin = undefined, aiOrigins = [] } = {}) {
+export function serveWeb(
+  root,
+  { port = 0, host = '127.0.0.1', policy = false, ratesOrigin = undefined, aiOrigins = [] } = {},
+) {
   const base = resolve(root);
   const csp = policy ? contentSecurityPolicy(ratesOrigin, aiOrigins) : null;
   const server = createServer(async (req, res) => {

@@ -65,9 +65,8 @@ int main(int argc, char** argv) {
                 call(core, "searchProducts", json::array({text}));
             for (const auto& text : set.value("searches", json::array())) {
                 std::size_t rows = 0;
-                const Timing t = timeCalls(runs, [&] {
-                    rows = call(core, "searchProducts", json::array({text})).size();
-                });
+                const Timing t = timeCalls(
+                    runs, [&] { rows = call(core, "searchProducts", json::array({text})).size(); });
                 search[text.get<std::string>()] = {
                     {"ms", t.median}, {"min", t.min}, {"rows", rows}};
             }
@@ -89,8 +88,8 @@ int main(int argc, char** argv) {
             json validate = json::object();
             for (const auto& v : set.value("validations", json::array())) {
                 std::string message;
-                const Timing t = timeCalls(
-                    runs, [&] { message = call(core, "validateCoupon", v)["message"]; });
+                const Timing t =
+                    timeCalls(runs, [&] { message = call(core, "validateCoupon", v)["message"]; });
                 validate[v.dump()] = {{"ms", t.median}, {"min", t.min}, {"message", message}};
             }
             figures["validateCoupon"] = validate;

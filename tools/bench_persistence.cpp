@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     const double diskMs = medianMs(runs, [&] { saveAtomically(dir / "storvane.sqlite", saved); });
     std::filesystem::remove_all(dir);
 
-    std::printf("{\"imageBytes\":%zu,\"openMs\":%.2f,\"serialiseMs\":%.2f,\"diskSaveMs\":%.2f,\"runs\":%d}\n",
-                image.size(), openMs, serialiseMs, diskMs, runs);
+    std::printf(
+        "{\"imageBytes\":%zu,\"openMs\":%.2f,\"serialiseMs\":%.2f,\"diskSaveMs\":%.2f,\"runs\":%d}"
+        "\n",
+        image.size(), openMs, serialiseMs, diskMs, runs);
     return 0;
 }

@@ -90,8 +90,7 @@ int main(int argc, char** argv) {
             if (it == products.end()) throw std::runtime_error("no product " + id.dump());
             lines.push_back(cartLine(*it, quantity++));
         }
-        const json customer =
-            call(core, "getCustomerById", json::array({workload["customerId"]}));
+        const json customer = call(core, "getCustomerById", json::array({workload["customerId"]}));
         if (customer.is_null()) throw std::runtime_error("no customer");
         const std::string code = workload["couponCode"];
         call(core, "addCoupon",

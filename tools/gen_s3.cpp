@@ -32,17 +32,18 @@ constexpr int kSalesmen = 8;
 constexpr std::int64_t kEnd = 1796083200;  // 2026-12-01 00:00:00
 constexpr std::int64_t kSpan = 3LL * 365 * 86400;
 
-const char* kCategories[] = {"Grocery", "Electronics", "Fashion", "Home",
+const char* kCategories[] = {"Grocery", "Electronics", "Fashion",   "Home",
                              "Toys",    "Sports",      "Medicines", "Stationery"};
 const double kGstRates[] = {0, 5, 12, 18, 28};
-const char* kFirst[] = {"Aarav", "Vivaan", "Aditya", "Diya", "Ananya", "Ishaan", "Kavya", "Meera",
-                        "Rohan", "Sneha", "Arjun", "Priya", "Karthik", "Lakshmi", "Nikhil", "Pooja"};
-const char* kLast[] = {"Sharma", "Iyer", "Reddy", "Nair", "Patel", "Gowda", "Rao", "Menon",
-                       "Singh", "Das"};
+const char* kFirst[] = {"Aarav",   "Vivaan",  "Aditya", "Diya",  "Ananya", "Ishaan",
+                        "Kavya",   "Meera",   "Rohan",  "Sneha", "Arjun",  "Priya",
+                        "Karthik", "Lakshmi", "Nikhil", "Pooja"};
+const char* kLast[] = {"Sharma", "Iyer", "Reddy", "Nair",  "Patel",
+                       "Gowda",  "Rao",  "Menon", "Singh", "Das"};
 const char* kModes[] = {"CASH", "UPI", "CARD"};
 
 class Inserter {
-public:
+  public:
     Inserter(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail();
     }
@@ -69,7 +70,7 @@ public:
         sqlite3_clear_bindings(stmt_);
     }
 
-private:
+  private:
     [[noreturn]] void fail() {
         std::cerr << "storvane-gen-s3: " << sqlite3_errmsg(db_) << '\n';
         std::exit(1);
@@ -124,47 +125,67 @@ int main(int argc, char** argv) {
             const char* cat = kCategories[rnd.below(8)];
             const double price = std::round(uniform(20, 4500));
             Product p{std::string(cat) + " Item " + std::to_string(i), price,
-                      std::round(price * uniform(0.5, 0.8)), std::round(price * uniform(1.05, 1.25)),
-                      kGstRates[rnd.below(5)]};
-            const std::string created = utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(60)));
-            ins.text(1, ean13(i)).text(2, p.name).text(3, p.name.substr(0, 18)).text(4, cat)
-                .num(5, p.cost).num(6, p.mrp).num(7, p.price)
+                      std::round(price * uniform(0.5, 0.8)),
+                      std::round(price * uniform(1.05, 1.25)), kGstRates[rnd.below(5)]};
+            const std::string created =
+                utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(60)));
+            ins.text(1, ean13(i))
+                .text(2, p.name)
+                .text(3, p.name.substr(0, 18))
+                .text(4, cat)
+                .num(5, p.cost)
+                .num(6, p.mrp)
+                .num(7, p.price)
                 .integer(8, static_cast<std::int64_t>(rnd.below(400)) - 5)
                 .integer(9, 5 + static_cast<std::int64_t>(rnd.below(16)))
-                .text(10, std::to_string(1000 + rnd.below(9000))).num(11, p.gst)
-                .text(12, "Brand " + std::to_string(rnd.below(200))).text(13, created).text(14, created)
+                .text(10, std::to_string(1000 + rnd.below(9000)))
+                .num(11, p.gst)
+                .text(12, "Brand " + std::to_string(rnd.below(200)))
+                .text(13, created)
+                .text(14, created)
                 .run();
             products.push_back(std::move(p));
         }
     }
     {
-        Inserter ins(db, "INSERT INTO salesmen (name, phone, default_commission_pct) VALUES (?, ?, ?)");
+        Inserter ins(db,
+                     "INSERT INTO salesmen (name, phone, default_commission_pct) VALUES (?, ?, ?)");
         for (int i = 1; i <= kSalesmen; ++i)
-            ins.text(1, std::string(kFirst[i]) + " " + kLast[i]).text(2, "98450" + std::to_string(10000 + i))
-                .num(3, 1 + i % 3).run();
+            ins.text(1, std::string(kFirst[i]) + " " + kLast[i])
+                .text(2, "98450" + std::to_string(10000 + i))
+                .num(3, 1 + i % 3)
+                .run();
     }
     {
-        Inserter ins(db, "INSERT INTO customers (name, phone, city, created_at, updated_at) "
-                         "VALUES (?, ?, 'Bengaluru', ?, ?)");
+        Inserter ins(db,
+                     "INSERT INTO customers (name, phone, city, created_at, updated_at) "
+                     "VALUES (?, ?, 'Bengaluru', ?, ?)");
         for (int i = 1; i <= kCustomers; ++i) {
-            const std::string name = std::string(kFirst[rnd.below(16)]) + " " + kLast[rnd.below(10)];
-            const std::string created = utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(30)));
-            ins.text(1, name).text(2, std::to_string(9000000000LL + i * 7919LL)).text(3, created)
-                .text(4, created).run();
+            const std::string name =
+                std::string(kFirst[rnd.below(16)]) + " " + kLast[rnd.below(10)];
+            const std::string created =
+                utcStamp(kEnd - kSpan - 86400 * static_cast<std::int64_t>(rnd.below(30)));
+            ins.text(1, name)
+                .text(2, std::to_string(9000000000LL + i * 7919LL))
+                .text(3, created)
+                .text(4, created)
+                .run();
         }
     }
 
-    Inserter bill(db,
-                  "INSERT INTO bills (bill_number, salesman_id, salesman_name, commission_pct, "
-                  "gross_amount, total_discount, gst_amount, net_amount, payment_mode, cash_received, "
-                  "change_amount, customer_id, customer_name, points_earned, status, voided_at, "
-                  "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Inserter bill(
+        db,
+        "INSERT INTO bills (bill_number, salesman_id, salesman_name, commission_pct, "
+        "gross_amount, total_discount, gst_amount, net_amount, payment_mode, cash_received, "
+        "change_amount, customer_id, customer_name, points_earned, status, voided_at, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Inserter line(db,
                   "INSERT INTO bill_items (bill_id, product_id, product_name, quantity, mrp, "
                   "selling_price, purchase_price, discount, gst_rate, gst_amount, total) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Inserter earn(db, "INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
-                      "created_at) VALUES (?, ?, 'EARN', ?, ?, ?)");
+    Inserter earn(db,
+                  "INSERT INTO reward_transactions (customer_id, bill_id, type, points, note, "
+                  "created_at) VALUES (?, ?, 'EARN', ?, ?, ?)");
 
     int linesLeft = kLines;
     for (int b = 1; b <= kBills; ++b) {
@@ -177,8 +198,10 @@ int main(int argc, char** argv) {
 
         // Busier towards the end, within shop hours 09:00 to 21:00 India time.
         const double f = std::sqrt(static_cast<double>(b) / kBills);
-        const std::int64_t day = kEnd - kSpan + static_cast<std::int64_t>(f * (kSpan / 86400 - 1)) * 86400;
-        const std::int64_t t = day + 3 * 3600 + 30 * 60 + static_cast<std::int64_t>(rnd.below(12 * 3600));
+        const std::int64_t day =
+            kEnd - kSpan + static_cast<std::int64_t>(f * (kSpan / 86400 - 1)) * 86400;
+        const std::int64_t t =
+            day + 3 * 3600 + 30 * 60 + static_cast<std::int64_t>(rnd.below(12 * 3600));
 
         double gross = 0, discount = 0, gst = 0, net = 0;
         for (int l = 0; l < count; ++l) {
@@ -192,9 +215,18 @@ int main(int argc, char** argv) {
             discount += (p.mrp - p.price + disc) * qty;
             gst += lineGst;
             net += lineNet;
-            line.integer(1, b).integer(2, pid).text(3, p.name).integer(4, qty).num(5, p.mrp)
-                .num(6, p.price).num(7, p.cost).num(8, disc).num(9, p.gst).num(10, lineGst)
-                .num(11, lineNet + lineGst).run();
+            line.integer(1, b)
+                .integer(2, pid)
+                .text(3, p.name)
+                .integer(4, qty)
+                .num(5, p.mrp)
+                .num(6, p.price)
+                .num(7, p.cost)
+                .num(8, disc)
+                .num(9, p.gst)
+                .num(10, lineGst)
+                .num(11, lineNet + lineGst)
+                .run();
         }
         const double payable = round2(net + gst);
         const int salesman = 1 + static_cast<int>(rnd.below(kSalesmen));
@@ -206,10 +238,17 @@ int main(int argc, char** argv) {
         const std::int64_t points = withCustomer ? static_cast<std::int64_t>(payable / 100) : 0;
         char number[16];
         std::snprintf(number, sizeof number, "BILL-%05d", b);
-        bill.text(1, number).integer(2, salesman)
-            .text(3, std::string(kFirst[salesman]) + " " + kLast[salesman]).num(4, 1 + salesman % 3)
-            .num(5, round2(gross)).num(6, round2(discount)).num(7, round2(gst)).num(8, payable)
-            .text(9, kModes[mode]).num(10, cash).num(11, round2(cash - payable));
+        bill.text(1, number)
+            .integer(2, salesman)
+            .text(3, std::string(kFirst[salesman]) + " " + kLast[salesman])
+            .num(4, 1 + salesman % 3)
+            .num(5, round2(gross))
+            .num(6, round2(discount))
+            .num(7, round2(gst))
+            .num(8, payable)
+            .text(9, kModes[mode])
+            .num(10, cash)
+            .num(11, round2(cash - payable));
         if (withCustomer)
             bill.integer(12, customer).text(13, "Customer " + std::to_string(customer));
         else
@@ -221,22 +260,28 @@ int main(int argc, char** argv) {
             bill.null(16);
         bill.text(17, utcStamp(t)).run();
         if (withCustomer && points > 0 && !isVoid)
-            earn.integer(1, customer).integer(2, b).integer(3, points)
-                .text(4, "Purchase " + std::string(number)).text(5, utcStamp(t)).run();
+            earn.integer(1, customer)
+                .integer(2, b)
+                .integer(3, points)
+                .text(4, "Purchase " + std::string(number))
+                .text(5, utcStamp(t))
+                .run();
     }
 
     // Customer figures follow from their bills.
+    sqlite3_exec(
+        db,
+        "UPDATE customers SET "
+        "total_spent = COALESCE((SELECT SUM(net_amount) FROM bills b WHERE b.customer_id = "
+        "customers.id AND b.status = 'COMPLETED'), 0), "
+        "visit_count = (SELECT COUNT(*) FROM bills b WHERE b.customer_id = customers.id AND "
+        "b.status = 'COMPLETED'), "
+        "last_visit = (SELECT MAX(created_at) FROM bills b WHERE b.customer_id = customers.id), "
+        "loyalty_points = COALESCE((SELECT SUM(points) FROM reward_transactions r WHERE "
+        "r.customer_id = customers.id), 0)",
+        nullptr, nullptr, nullptr);
     sqlite3_exec(db,
-                 "UPDATE customers SET "
-                 "total_spent = COALESCE((SELECT SUM(net_amount) FROM bills b WHERE b.customer_id = "
-                 "customers.id AND b.status = 'COMPLETED'), 0), "
-                 "visit_count = (SELECT COUNT(*) FROM bills b WHERE b.customer_id = customers.id AND "
-                 "b.status = 'COMPLETED'), "
-                 "last_visit = (SELECT MAX(created_at) FROM bills b WHERE b.customer_id = customers.id), "
-                 "loyalty_points = COALESCE((SELECT SUM(points) FROM reward_transactions r WHERE "
-                 "r.customer_id = customers.id), 0)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "UPDATE customers SET last_purchase_date = last_visit, total_spend = total_spent",
+                 "UPDATE customers SET last_purchase_date = last_visit, total_spend = total_spent",
                  nullptr, nullptr, nullptr);
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::cerr << "storvane-gen-s3: " << sqlite3_errmsg(db) << '\n';
@@ -245,7 +290,8 @@ int main(int argc, char** argv) {
 
     const sv::Bytes image = core.db().exportImage();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.write(reinterpret_cast<const char*>(image.data()),
+              static_cast<std::streamsize>(image.size()));
     if (!out) {
         std::cerr << "storvane-gen-s3: cannot write " << argv[1] << '\n';
         return 1;

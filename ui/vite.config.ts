@@ -32,7 +32,8 @@ function rootFiles(): Plugin {
     name: 'storvane-root-files',
     generateBundle() {
       for (const [fileName, path] of Object.entries(ROOT_FILES)) {
-        if (!existsSync(path)) this.error(`${path} is missing: build the WebAssembly core (target storvane-core) first`);
+        if (!existsSync(path))
+          this.error(`${path} is missing: build the WebAssembly core (target storvane-core) first`);
         this.emitFile({ type: 'asset', fileName, source: readFileSync(path) });
       }
     },

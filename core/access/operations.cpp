@@ -46,8 +46,7 @@ void registerAccessOperations(Registry& r) {
     });
 
     // Two-factor codes; time is the clock port's unless a time in milliseconds is given.
-    r.add("base32Encode",
-          [](Core&, const json& a) { return json(base32Encode(argBytes(a, 0))); });
+    r.add("base32Encode", [](Core&, const json& a) { return json(base32Encode(argBytes(a, 0))); });
     r.add("base32Decode", [](Core&, const json& a) {
         json out = json::array();
         for (std::uint8_t b : base32Decode(argString(a, 0))) out.push_back(b);

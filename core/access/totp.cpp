@@ -129,14 +129,14 @@ std::int64_t nowMs(Core& core) {
 }
 
 bool isTotpEnrolled(Core& core, std::int64_t userId) {
-    const json row = core.db().queryOne("SELECT totp_enrolled FROM users WHERE id = ?",
-                                           json::array({userId}));
+    const json row =
+        core.db().queryOne("SELECT totp_enrolled FROM users WHERE id = ?", json::array({userId}));
     return row.is_object() && row["totp_enrolled"] == 1;
 }
 
 void setTotpSecret(Core& core, std::int64_t userId, const std::string& secret) {
     core.db().execute("UPDATE users SET totp_secret = ? WHERE id = ?",
-                         json::array({secret, userId}));
+                      json::array({secret, userId}));
 }
 
 void markTotpEnrolled(Core& core, std::int64_t userId) {
@@ -154,7 +154,7 @@ std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId) {
 
 void disableTotp(Core& core, std::int64_t userId) {
     core.db().execute("UPDATE users SET totp_secret = '', totp_enrolled = 0 WHERE id = ?",
-                         json::array({userId}));
+                      json::array({userId}));
 }
 
 std::optional<bool> verifyUserTotp(Core& core, std::int64_t userId, const std::string& code) {

@@ -44,26 +44,25 @@ void createUser(Core& core, const std::string& username, const std::string& pin,
                 const std::string& role) {
     if (!isFourDigitPin(pin)) throw Error(kBadPin);
     requireStaffRole(role);
-    core.db().execute(
-        "INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
-        json::array({username, makePinVerifier(*core.ports().crypto, pin), role}));
+    core.db().execute("INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
+                      json::array({username, makePinVerifier(*core.ports().crypto, pin), role}));
 }
 
 void changePin(Core& core, std::int64_t userId, const std::string& pin) {
     if (!isFourDigitPin(pin)) throw Error(kBadPin);
     core.db().execute("UPDATE users SET pin = ?, needs_pin_reset = 0 WHERE id = ?",
-                         json::array({makePinVerifier(*core.ports().crypto, pin), userId}));
+                      json::array({makePinVerifier(*core.ports().crypto, pin), userId}));
 }
 
 void changeRole(Core& core, std::int64_t userId, const std::string& role) {
     requireStaffRole(role);
     core.db().execute("UPDATE users SET role = ? WHERE id = ? AND role != 'SUPERADMIN'",
-                         json::array({role, userId}));
+                      json::array({role, userId}));
 }
 
 void deleteUser(Core& core, std::int64_t userId) {
     core.db().execute("DELETE FROM users WHERE id = ? AND role != 'SUPERADMIN'",
-                         json::array({userId}));
+                      json::array({userId}));
 }
 
 }  // namespace sv

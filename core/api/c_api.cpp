@@ -57,7 +57,9 @@ int openWith(const char* pinsJson, F&& open) {
 
 extern "C" {
 
-int sv_api_version() { return kApiVersion; }
+int sv_api_version() {
+    return kApiVersion;
+}
 
 int sv_call(const char* operation, const char* argsJson) {
     return respond(sv::operations().call(runningCore(), operation ? operation : "",
@@ -88,8 +90,14 @@ const std::uint8_t* sv_response() {
     return reinterpret_cast<const std::uint8_t*>(responseBuffer.data());
 }
 
-void sv_release() { std::string().swap(responseBuffer); }
+void sv_release() {
+    std::string().swap(responseBuffer);
+}
 
-void* sv_alloc(int size) { return std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1); }
-void sv_free(void* pointer) { std::free(pointer); }
+void* sv_alloc(int size) {
+    return std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1);
+}
+void sv_free(void* pointer) {
+    std::free(pointer);
+}
 }

@@ -25,8 +25,7 @@ json Registry::callJson(Core& core, const std::string& name, const json& args) c
     return it->second(core, args.is_array() ? args : json::array());
 }
 
-std::string Registry::call(Core& core, const std::string& name,
-                           const std::string& argsText) const {
+std::string Registry::call(Core& core, const std::string& name, const std::string& argsText) const {
     json envelope = json::object();
     try {
         const json args = argsText.empty() ? json::array() : json::parse(argsText);
@@ -34,7 +33,8 @@ std::string Registry::call(Core& core, const std::string& name,
         envelope["ok"] = true;
         envelope["result"] = std::move(result);
     } catch (const json::exception& e) {
-        envelope = json{{"ok", false}, {"error", "Invalid arguments for " + name + ": " + e.what()}};
+        envelope =
+            json{{"ok", false}, {"error", "Invalid arguments for " + name + ": " + e.what()}};
     } catch (const std::exception& e) {
         envelope = json{{"ok", false}, {"error", e.what()}};
     }

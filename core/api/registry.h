@@ -16,7 +16,7 @@ namespace sv {
 using Handler = std::function<json(Core&, const json& args)>;
 
 class Registry {
-public:
+  public:
     // Throws std::logic_error when the name is already registered.
     void add(const std::string& name, Handler handler);
     bool has(const std::string& name) const { return handlers_.count(name) != 0; }
@@ -28,7 +28,7 @@ public:
     std::string call(Core& core, const std::string& name, const std::string& argsText) const;
     json callJson(Core& core, const std::string& name, const json& args) const;
 
-private:
+  private:
     std::map<std::string, Handler> handlers_;
 };
 

@@ -17,7 +17,7 @@ struct InitialPins {
 };
 
 class Core {
-public:
+  public:
     explicit Core(Ports ports);
 
     Ports& ports() { return ports_; }
@@ -33,7 +33,7 @@ public:
     }
     void requestSave() { saveRequested_ = true; }
 
-private:
+  private:
     Ports ports_;
     Database db_;
     InitialPins pins_;

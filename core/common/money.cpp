@@ -4,7 +4,9 @@
 
 namespace sv {
 
-double round2(double value) { return std::round(value * 100.0) / 100.0; }
+double round2(double value) {
+    return std::round(value * 100.0) / 100.0;
+}
 
 std::string wholeAmount(Core& core, double rupees) {
     const double whole = std::round(rupees);  // half away from zero

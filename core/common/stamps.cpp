@@ -13,8 +13,12 @@ std::string utcStamp(std::int64_t unixSeconds) {
     return buf;
 }
 
-std::string nowStamp(Core& core) { return utcStamp(core.ports().clock->nowUtcSeconds()); }
+std::string nowStamp(Core& core) {
+    return utcStamp(core.ports().clock->nowUtcSeconds());
+}
 
-std::string utcToday(Core& core) { return nowStamp(core).substr(0, 10); }
+std::string utcToday(Core& core) {
+    return nowStamp(core).substr(0, 10);
+}
 
 }  // namespace sv

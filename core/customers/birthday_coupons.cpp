@@ -50,7 +50,7 @@ json issueBirthdayCoupons(Core& core, const json& customers, const std::string& 
             "BDAY-" + upperAscii(removeBlanks(name.is_string() ? name.get<std::string>() : "")) +
             "-" + generated.substr(3);
         core.db().execute("UPDATE coupons SET code = ? WHERE id = ?",
-                             json::array({code, coupon["id"]}));
+                          json::array({code, coupon["id"]}));
         json issued = coupon;
         issued["code"] = code;
         created.push_back(std::move(issued));

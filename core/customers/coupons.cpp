@@ -134,7 +134,7 @@ json addCoupon(Core& core, const json& coupon) {
                      orDefault("usage_limit", 1), field(coupon, "expires_at"),
                      orDefault("is_active", 1), nowStamp(core)}));
     return core.db().queryOne("SELECT * FROM coupons WHERE id = ?",
-                                 json::array({core.db().lastInsertRowid()}));
+                              json::array({core.db().lastInsertRowid()}));
 }
 
 void updateCoupon(Core& core, std::int64_t id, const json& fields) {

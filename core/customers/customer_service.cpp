@@ -43,7 +43,7 @@ json createCustomer(Core& core, const json& record) {
                      textOrEmpty(r, "anniversary"), textOrEmpty(r, "address"),
                      textOrEmpty(r, "city"), tier, referrer}));
     return core.db().queryOne("SELECT * FROM customers WHERE id = ?",
-                                 json::array({core.db().lastInsertRowid()}));
+                              json::array({core.db().lastInsertRowid()}));
 }
 
 void updateCustomer(Core& core, std::int64_t id, const json& record) {
@@ -70,7 +70,7 @@ void updateCustomer(Core& core, std::int64_t id, const json& record) {
     params.push_back(nowStamp(core));
     params.push_back(id);
     core.db().execute("UPDATE customers SET " + assignments + "updated_at = ? WHERE id = ?",
-                         params);
+                      params);
 }
 
 void deleteCustomer(Core& core, std::int64_t id) {

@@ -44,7 +44,7 @@ json getCustomerById(Core& core, std::int64_t id) {
 
 json getCustomerByPhone(Core& core, const std::string& phone) {
     return core.db().queryOne("SELECT * FROM customers WHERE phone = ?",
-                                 json::array({trim(phone)}));
+                              json::array({trim(phone)}));
 }
 
 json findOrCreateCustomer(Core& core, const std::string& phone, const std::string& name,
@@ -124,11 +124,11 @@ void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpe
     const json customer = getCustomerById(core, customerId);
     if (customer.is_null() || customer["loyalty_tier"] == tier) return;
     core.db().execute("UPDATE customers SET loyalty_tier = ? WHERE id = ?",
-                         json::array({tier, customerId}));
+                      json::array({tier, customerId}));
 }
 
-void checkMilestones(Core& core, std::int64_t customerId, double visitCount,
-                     double lifetimeSpend, double spendBefore, const json& billId) {
+void checkMilestones(Core& core, std::int64_t customerId, double visitCount, double lifetimeSpend,
+                     double spendBefore, const json& billId) {
     const double visitValue = loyaltyValue(core, "milestone_visit_10_coupon");
     const double spendValue = loyaltyValue(core, "milestone_spend_10k_coupon");
 

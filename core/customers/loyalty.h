@@ -28,8 +28,8 @@ std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId);
 void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpend);
 // A visit coupon on every 10th visit, and one spend coupon when the bill crosses one or more
 // 10,000-rupee steps (the note names the highest).
-void checkMilestones(Core& core, std::int64_t customerId, double visitCount,
-                     double lifetimeSpend, double spendBefore, const json& billId);
+void checkMilestones(Core& core, std::int64_t customerId, double visitCount, double lifetimeSpend,
+                     double spendBefore, const json& billId);
 
 json getLoyaltySummary(Core& core, const std::string& from, const std::string& to);
 json getLoyaltyTopRedeemers(Core& core);

@@ -81,8 +81,7 @@ void registerLoyalty(Registry& r) {
     r.add("getLoyaltySummary", [](Core& s, const json& a) {
         return getLoyaltySummary(s, argString(a, 0), argString(a, 1));
     });
-    r.add("getLoyaltyTopRedeemers",
-          [](Core& s, const json&) { return getLoyaltyTopRedeemers(s); });
+    r.add("getLoyaltyTopRedeemers", [](Core& s, const json&) { return getLoyaltyTopRedeemers(s); });
     r.add("getActiveMemberCount",
           [](Core& s, const json&) { return json(getActiveMemberCount(s)); });
 }

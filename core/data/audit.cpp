@@ -23,7 +23,7 @@ std::string auditUserIdText(const json& userId) {
 void writeAudit(Core& core, const json& userId, const std::string& action,
                 const std::string& details) {
     core.db().execute("INSERT INTO audit_log (user_id, action, details) VALUES (?, ?, ?)",
-                         json::array({auditUserIdText(userId), action, details}));
+                      json::array({auditUserIdText(userId), action, details}));
 }
 
 }  // namespace sv

@@ -14,7 +14,9 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-std::string engineMessage(sqlite3* db) { return sqlite3_errmsg(db); }
+std::string engineMessage(sqlite3* db) {
+    return sqlite3_errmsg(db);
+}
 
 void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
     int rc = SQLITE_OK;
@@ -24,7 +26,8 @@ void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
             break;
         case json::value_t::string: {
             const auto& s = v.get_ref<const std::string&>();
-            rc = sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc =
+                sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         case json::value_t::boolean:
@@ -84,7 +87,9 @@ json columnValue(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     if (db_) sqlite3_close_v2(db_);
@@ -106,9 +111,10 @@ void Database::openImage(const Bytes& image) {
     auto* buf = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
     if (!buf) throw Error("out of memory");
     std::memcpy(buf, image.data(), image.size());
-    const int rc = sqlite3_deserialize(db_, "main", buf, static_cast<sqlite3_int64>(image.size()),
-                                       static_cast<sqlite3_int64>(image.size()),
-                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    const int rc =
+        sqlite3_deserialize(db_, "main", buf, static_cast<sqlite3_int64>(image.size()),
+                            static_cast<sqlite3_int64>(image.size()),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
     if (rc != SQLITE_OK) {
         const std::string msg = engineMessage(db_);
         close();
@@ -144,8 +150,7 @@ json Database::run(const std::string& sql, const json& params, bool firstOnly) {
     json rows = json::array();
     if (!st.stmt) return rows;  // blank text or only a comment
 
-    if (!params.is_null() && !params.is_array())
-        throw Error("Parameters must be a list");
+    if (!params.is_null() && !params.is_array()) throw Error("Parameters must be a list");
     int index = 1;
     if (params.is_array())
         for (const auto& v : params) bindOne(db, st.stmt, index++, v);
@@ -156,14 +161,17 @@ json Database::run(const std::string& sql, const json& params, bool firstOnly) {
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw Error(engineMessage(db));
         json row = json::object();
-        for (int i = 0; i < columns; ++i) row[sqlite3_column_name(st.stmt, i)] = columnValue(st.stmt, i);
+        for (int i = 0; i < columns; ++i)
+            row[sqlite3_column_name(st.stmt, i)] = columnValue(st.stmt, i);
         rows.push_back(std::move(row));
         if (firstOnly) break;
     }
     return rows;
 }
 
-json Database::query(const std::string& sql, const json& params) { return run(sql, params, false); }
+json Database::query(const std::string& sql, const json& params) {
+    return run(sql, params, false);
+}
 
 json Database::queryOne(const std::string& sql, const json& params) {
     json rows = run(sql, params, true);
@@ -203,6 +211,8 @@ void Database::execScript(const std::string& sql) {
     }
 }
 
-std::int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(require()); }
+std::int64_t Database::lastInsertRowid() const {
+    return sqlite3_last_insert_rowid(require());
+}
 
 }  // namespace sv

@@ -18,7 +18,7 @@ using json = nlohmann::ordered_json;
 
 // A failure whose message is shown as it stands (the engine's text or the system's own).
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -28,7 +28,7 @@ struct Step {
 };
 
 class Database {
-public:
+  public:
     Database() = default;
     ~Database();
     Database(const Database&) = delete;
@@ -62,7 +62,7 @@ public:
     std::int64_t lastInsertRowid() const;
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* require() const;
     json run(const std::string& sql, const json& params, bool firstOnly);
     void requestSave() {

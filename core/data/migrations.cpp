@@ -117,12 +117,11 @@ void repairInitialPins(Core& core) {
     } users[] = {{"Admin", pins.admin}, {"Owner", pins.owner}, {"Cashier", pins.cashier}};
     for (const auto& u : users) {
         try {
-            core.db().execute(
-                "UPDATE users SET pin = ? WHERE username = ? AND needs_pin_reset = 1",
-                json::array({u.verifier, u.username}));
+            core.db().execute("UPDATE users SET pin = ? WHERE username = ? AND needs_pin_reset = 1",
+                              json::array({u.verifier, u.username}));
         } catch (const std::exception& e) {
             core.ports().warn(std::string("[Migration] ") + u.username + " pin reset — " +
-                                 e.what());
+                              e.what());
         }
     }
 }

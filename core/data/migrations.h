@@ -21,8 +21,9 @@ void runMigrationList(Core& core);
 // The state columns only, for a newly created database.
 void runLastMigrations(Core& core);
 
-// The role and PIN-reset columns ahead of the default-user seed, when an image of an earlier release lacks the
-// users columns the seed writes (the seed would otherwise fail the open and lose the database).
+// The role and PIN-reset columns ahead of the default-user seed, when an image of an earlier
+// release lacks the users columns the seed writes (the seed would otherwise fail the open and lose
+// the database).
 void addSeedColumnsToUsers(Core& core);
 
 // Indexes the sale, void and customer look-ups need at shop scale (without them each sale scans

@@ -316,7 +316,7 @@ void insertDemoProducts(Core& core) {
         "INSERT INTO products (barcode, name, category, purchase_price, mrp, selling_price, "
         "stock_quantity, gst_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
     core.db().execute(sql, json::array({"8901234567890", "Classic White T-Shirt", "Apparel", 200,
-                                           499, 399, 50, 5}));
+                                        499, 399, 50, 5}));
     core.db().execute(
         sql, json::array({"8901234567891", "Blue Denim Jeans", "Apparel", 600, 1499, 1299, 30, 5}));
 }

@@ -54,7 +54,7 @@ json getAllProducts(Core& core, std::optional<std::int64_t> limit) {
     if (!limit) return core.db().query("SELECT * FROM products ORDER BY name");
     // The till's blank search wants the first few; SQLite keeps only those while it scans.
     return core.db().query("SELECT * FROM products ORDER BY name LIMIT ?",
-                              json::array({std::max<std::int64_t>(*limit, 0)}));
+                           json::array({std::max<std::int64_t>(*limit, 0)}));
 }
 
 json searchProducts(Core& core, const std::string& text) {
@@ -150,7 +150,7 @@ json getProductByBarcode(Core& core, const std::string& barcode) {
     // The second condition lets SQLite use the partial unique index on barcode.
     const json rows =
         core.db().query("SELECT * FROM products WHERE barcode = ? AND barcode != '' LIMIT 1",
-                           json::array({barcode}));
+                        json::array({barcode}));
     return rows.empty() ? json(nullptr) : rows[0];
 }
 

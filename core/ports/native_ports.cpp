@@ -13,7 +13,7 @@ namespace sv {
 namespace {
 
 class OpenSslCrypto : public CryptoPort {
-public:
+  public:
     Bytes randomBytes(std::size_t count) override {
         Bytes out(count);
         if (count && RAND_bytes(out.data(), static_cast<int>(count)) != 1)
@@ -41,7 +41,7 @@ public:
 };
 
 class StderrLog : public LogPort {
-public:
+  public:
     void write(LogLevel level, const std::string& line) override {
         static const char* names[] = {"info", "warn", "error"};
         std::cerr << "[" << names[static_cast<int>(level)] << "] " << line << '\n';
@@ -49,7 +49,7 @@ public:
 };
 
 class SystemClock : public ClockPort {
-public:
+  public:
     std::int64_t nowUtcSeconds() override {
         return std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())

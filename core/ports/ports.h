@@ -13,7 +13,7 @@ namespace sv {
 using Bytes = std::vector<std::uint8_t>;
 
 class CryptoPort {
-public:
+  public:
     virtual ~CryptoPort() = default;
     virtual Bytes randomBytes(std::size_t count) = 0;
     virtual Bytes pbkdf2Sha256(const std::string& password, const Bytes& salt, int iterations,
@@ -24,21 +24,21 @@ public:
 enum class LogLevel { Info, Warning, Error };
 
 class LogPort {
-public:
+  public:
     virtual ~LogPort() = default;
     virtual void write(LogLevel level, const std::string& line) = 0;
 };
 
 // Wall clock as UTC seconds since the epoch; tests fix it.
 class ClockPort {
-public:
+  public:
     virtual ~ClockPort() = default;
     virtual std::int64_t nowUtcSeconds() = 0;
 };
 
 // Non-secret draws (demo data, coupon code letters); seedable so tests repeat.
 class RandomPort {
-public:
+  public:
     virtual ~RandomPort() = default;
     virtual void seed(std::uint64_t value) = 0;
     virtual std::uint64_t next() = 0;
@@ -48,7 +48,7 @@ public:
 
 // Text of an amount as stored notes and messages show it ("₹1,180.00" in rupee mode).
 class AmountFormatterPort {
-public:
+  public:
     virtual ~AmountFormatterPort() = default;
     virtual std::string format(double rupees) = 0;
 };
@@ -70,12 +70,12 @@ Ports defaultPorts();
 
 // Shared pieces of the adapters.
 class SplitMixRandom : public RandomPort {
-public:
+  public:
     explicit SplitMixRandom(std::uint64_t seed = 0x5eed) : state_(seed) {}
     void seed(std::uint64_t value) override { state_ = value; }
     std::uint64_t next() override;
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -83,13 +83,13 @@ private:
 std::string formatRupees(double rupees);
 
 class RupeeFormatter : public AmountFormatterPort {
-public:
+  public:
     std::string format(double rupees) override { return formatRupees(rupees); }
 };
 
 // Collects lines in memory; tests read them back.
 class MemoryLog : public LogPort {
-public:
+  public:
     struct Line {
         LogLevel level;
         std::string text;
@@ -99,7 +99,7 @@ public:
 };
 
 class FixedClock : public ClockPort {
-public:
+  public:
     explicit FixedClock(std::int64_t t) : now(t) {}
     std::int64_t nowUtcSeconds() override { return now; }
     std::int64_t now;

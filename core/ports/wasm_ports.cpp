@@ -41,7 +41,7 @@ namespace sv {
 namespace {
 
 class JsCrypto : public CryptoPort {
-public:
+  public:
     Bytes randomBytes(std::size_t count) override {
         Bytes out(count);
         if (count) sv_js_random(out.data(), static_cast<int>(count));
@@ -64,14 +64,14 @@ public:
 };
 
 class ConsoleLog : public LogPort {
-public:
+  public:
     void write(LogLevel level, const std::string& line) override {
         sv_js_log(static_cast<int>(level), line.c_str());
     }
 };
 
 class JsClock : public ClockPort {
-public:
+  public:
     std::int64_t nowUtcSeconds() override {
         return static_cast<std::int64_t>(sv_js_now_ms() / 1000.0);
     }
@@ -79,7 +79,7 @@ public:
 
 // Follows the display currency of the interface; rupee mode when none is offered.
 class JsAmountFormatter : public AmountFormatterPort {
-public:
+  public:
     std::string format(double rupees) override {
         char* text = sv_js_format_amount(rupees);
         if (!text) return formatRupees(rupees);

@@ -12,7 +12,6 @@
 namespace sv::sales {
 namespace {
 
-
 // Work after the commit: a failure is logged and never undoes or fails the sale.
 bool afterCommit(Core& core, const std::function<void()>& step) {
     try {
@@ -26,8 +25,8 @@ bool afterCommit(Core& core, const std::function<void()>& step) {
 
 json couponIdFor(Core& core, const BillInput& in) {
     if (!in.couponId.is_null() || in.couponCode.empty()) return in.couponId;
-    const json row = core.db().queryOne("SELECT id FROM coupons WHERE code = ?",
-                                           json::array({in.couponCode}));
+    const json row =
+        core.db().queryOne("SELECT id FROM coupons WHERE code = ?", json::array({in.couponCode}));
     return row.is_null() ? json(nullptr) : row["id"];
 }
 
@@ -41,8 +40,7 @@ PointRates ratesFor(Core& core, const BillInput& in) {
 }
 
 // After a customer's sale commits: tier, milestones and (on the first bill) the referral reward.
-void loyaltyFollowUps(Core& core, std::int64_t customerId, std::int64_t billId,
-                      double payable) {
+void loyaltyFollowUps(Core& core, std::int64_t customerId, std::int64_t billId, double payable) {
     double spent = payable;
     double visits = 1;
     const bool looked = afterCommit(core, [&] {
@@ -57,8 +55,7 @@ void loyaltyFollowUps(Core& core, std::int64_t customerId, std::int64_t billId,
     if (!looked) return;
     afterCommit(core, [&] { customers::upgradeTierIfNeeded(core, customerId, spent); });
     afterCommit(core, [&] {
-        customers::checkMilestones(core, customerId, visits, spent, spent - payable,
-                                   json(billId));
+        customers::checkMilestones(core, customerId, visits, spent, spent - payable, json(billId));
     });
     if (visits == 1)
         afterCommit(core,
@@ -92,8 +89,7 @@ json createBill(Core& core, const BillInput& input) {
 
     afterCommit(core, [&] {
         const json number = bill.value("bill_number", json());
-        const double total =
-            asNumber(bill.value("net_amount", json())).value_or(t.payable);
+        const double total = asNumber(bill.value("net_amount", json())).value_or(t.payable);
         writeAudit(core, in.actingUser, "CREATE_BILL",
                    "Bill #" + (number.is_string() ? number.get<std::string>() : number.dump()) +
                        " generated successfully. Total: " + core.ports().amount->format(total) +
@@ -120,7 +116,7 @@ json getBillById(Core& core, std::int64_t billId) {
 
 json getBillItems(Core& core, std::int64_t billId) {
     return core.db().query("SELECT * FROM bill_items WHERE bill_id = ? ORDER BY id",
-                              json::array({billId}));
+                           json::array({billId}));
 }
 
 }  // namespace sv::sales

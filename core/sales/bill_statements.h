@@ -31,8 +31,9 @@ struct BillInput {
 // Index of the bills insert in the list below (its row id is the new bill's).
 inline constexpr std::size_t kBillInsertStep = 0;
 
-// One sale's writes, in one transaction: the bill, its items with their stock changes, the earned and redeemed
-// points, the coupon use. `stamp` is the sale's UTC time stamp; `amount` formats the notes.
+// One sale's writes, in one transaction: the bill, its items with their stock changes, the earned
+// and redeemed points, the coupon use. `stamp` is the sale's UTC time stamp; `amount` formats the
+// notes.
 std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const std::string& stamp,
                                  AmountFormatterPort& amount);
 

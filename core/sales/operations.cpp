@@ -38,8 +38,7 @@ sales::BillInput billInput(const json& a) {
 }  // namespace
 
 void registerSalesOperations(Registry& r) {
-    r.add("createBill",
-          [](Core& s, const json& a) { return sales::createBill(s, billInput(a)); });
+    r.add("createBill", [](Core& s, const json& a) { return sales::createBill(s, billInput(a)); });
     r.add("voidBill", [](Core& s, const json& a) {
         sales::voidBill(s, argInt(a, 0));
         return json(nullptr);

@@ -70,7 +70,7 @@ std::string verifierFor(Core& core, const json& pin) {
 
 json getActiveSalesmen(Core& core) {
     return core.db().query(std::string("SELECT ") + kColumns +
-                              " FROM salesmen s WHERE s.is_active = 1 ORDER BY s.name");
+                           " FROM salesmen s WHERE s.is_active = 1 ORDER BY s.name");
 }
 
 void addSalesman(Core& core, const json& record) {

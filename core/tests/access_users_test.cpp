@@ -51,8 +51,7 @@ class Users : public ::testing::Test {
     int addCashiers(int count, const std::string& prefix) {
         // PINs 5000, 5001, ...: four digits for any count the tests use.
         for (int i = 0; i < count; ++i)
-            sv::createUser(core, prefix + std::to_string(i), std::to_string(5000 + i),
-                           "CASHIER");
+            sv::createUser(core, prefix + std::to_string(i), std::to_string(5000 + i), "CASHIER");
         core.takeSaveRequest();
         return db().queryOne("SELECT MAX(id) AS id FROM users")["id"];
     }
@@ -265,8 +264,7 @@ TEST(UserRoles, TheOwnerIsProtected) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.args.dump());
         svtest::Core core;
         sv::createDatabase(core, false);
-        const json answer =
-            json::parse(sv::operations().call(core, c.operation, c.args.dump()));
+        const json answer = json::parse(sv::operations().call(core, c.operation, c.args.dump()));
         if (c.error) {
             EXPECT_EQ(answer["error"], c.error);
         } else {

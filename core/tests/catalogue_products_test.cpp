@@ -91,12 +91,11 @@ TEST_F(Catalogue, AddProductBarcodeAndFormatRules) {
 }
 
 TEST_F(Catalogue, AddProductWritesTheCallersValuesNotColumnDefaults) {
-    const std::int64_t id =
-        inv::addProduct(core, formProduct("Tea 250g", {{"reorder_point", 12},
-                                                          {"supplier_id", 3},
-                                                          {"image_key", "k1"},
-                                                          {"is_quick_add", true},
-                                                          {"id", 999}}));
+    const std::int64_t id = inv::addProduct(core, formProduct("Tea 250g", {{"reorder_point", 12},
+                                                                           {"supplier_id", 3},
+                                                                           {"image_key", "k1"},
+                                                                           {"is_quick_add", true},
+                                                                           {"id", 999}}));
     const json row = product(id);
     EXPECT_NE(id, 999);
     EXPECT_EQ(row["name"], "Tea 250g");
@@ -162,8 +161,9 @@ TEST_F(Catalogue, DuplicateBarcodeFailsWithTheUniqueErrorAndWritesNothing) {
     const std::int64_t a = inv::addProduct(core, formProduct("A", {{"barcode", "123"}}));
     const std::int64_t b = inv::addProduct(core, formProduct("B", {{"barcode", "456"}}));
     const auto before = count();
-    const std::string duplicate =
-        svtest::errorOf([&] { inv::addProduct(core, formProduct("C", {{"barcode", " 123"}})); });
+    const std::string duplicate = svtest::errorOf([&] {
+        inv::addProduct(core, formProduct("C", {{"barcode", " 123"}}));
+    });
     EXPECT_NE(duplicate.find("UNIQUE"), std::string::npos) << duplicate;
     EXPECT_EQ(count(), before);
     EXPECT_THROW(inv::updateProduct(core, b, {{"barcode", "123"}}), sv::Error);
@@ -225,8 +225,8 @@ TEST_F(Catalogue, LowStockIsInclusiveAndSkipsNegativeStock) {
     } rows[] = {{"At point", 5, 5},  {"Above", 6, 5}, {"Empty", 0, 5},
                 {"Negative", -1, 5}, {"Low", 2, 5},   {"Zero point", 0, 0}};
     for (const auto& r : rows)
-        inv::addProduct(core, formProduct(r.name, {{"stock_quantity", r.stock},
-                                                      {"reorder_point", r.reorder}}));
+        inv::addProduct(
+            core, formProduct(r.name, {{"stock_quantity", r.stock}, {"reorder_point", r.reorder}}));
     json names = json::array();
     for (const auto& p : inv::getLowStockProducts(core)) names.push_back(p["name"]);
     EXPECT_EQ(names, json::parse(R"(["Empty","Zero point","Low","At point"])"));
@@ -291,7 +291,7 @@ TEST_F(Catalogue, CategoriesAndQuickAddThroughTheRegistry) {
 TEST_F(Catalogue, ExactBarcodeLookupFindsACodeBeyondTheSearchLimit) {
     for (int i = 0; i < 60; ++i)
         inv::addProduct(core, formProduct("A" + std::to_string(100 + i),
-                                             {{"barcode", "123456" + std::to_string(100 + i)}}));
+                                          {{"barcode", "123456" + std::to_string(100 + i)}}));
     inv::addProduct(core, formProduct("Z last by name", {{"barcode", "123456"}}));
     const json found = call("searchProducts", json::array({"123456"}))["result"];
     ASSERT_EQ(found.size(), 50u);

@@ -228,12 +228,12 @@ TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
 
     setNow(kNow + 60);
     const json second = cu::addCoupon(core, {{"code", "FLAT50"},
-                                                {"type", "FLAT"},
-                                                {"value", 50},
-                                                {"min_bill_amount", 500},
-                                                {"usage_limit", 5},
-                                                {"expires_at", "2024-12-31 23:59:59"},
-                                                {"is_active", 0}});
+                                             {"type", "FLAT"},
+                                             {"value", 50},
+                                             {"min_bill_amount", 500},
+                                             {"usage_limit", 5},
+                                             {"expires_at", "2024-12-31 23:59:59"},
+                                             {"is_active", 0}});
     const json list = cu::getCoupons(core);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]["code"], "FLAT50");  // newest first
@@ -249,8 +249,9 @@ TEST_F(Coupons, TypedCodesEditsListAndDeactivation) {
     EXPECT_EQ(edited["value"], 15);
     EXPECT_EQ(edited["used_count"], 0);
     EXPECT_TRUE(edited["customer_id"].is_null());
-    const std::string collision =
-        svtest::errorOf([&] { cu::updateCoupon(core, added["id"], {{"code", "flat50"}}); });
+    const std::string collision = svtest::errorOf([&] {
+        cu::updateCoupon(core, added["id"], {{"code", "flat50"}});
+    });
     EXPECT_NE(collision.find("UNIQUE"), std::string::npos) << collision;
 
     EXPECT_TRUE(call("deactivateCoupon", json::array({added["id"]}))["ok"]);
@@ -276,8 +277,7 @@ TEST_F(Coupons, BirthdaysOnTwentyEighthAndTwentyNinthOfFebruary) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
         std::vector<std::string> names;
-        for (const auto& row : cu::getBirthdayCustomers(core, c.date))
-            names.push_back(row["name"]);
+        for (const auto& row : cu::getBirthdayCustomers(core, c.date)) names.push_back(row["name"]);
         EXPECT_EQ(names, c.names);
     }
 }
@@ -320,8 +320,7 @@ TEST_F(Coupons, BirthdayCouponsMadeBeforeAFailureStay) {
         if (r.customerId == b) throw sv::Error("disk full");
         return cu::createCoupon(s, r);
     };
-    EXPECT_THROW(cu::issueBirthdayCoupons(core, customers, "2024-06-10", failsForBala),
-                 sv::Error);
+    EXPECT_THROW(cu::issueBirthdayCoupons(core, customers, "2024-06-10", failsForBala), sv::Error);
     EXPECT_EQ(db().queryOne("SELECT customer_id FROM coupons")["customer_id"], a);
     // The next run gives Bala hers and leaves Anu's alone.
     const json second = cu::issueBirthdayCoupons(core, customers, "2024-06-10");

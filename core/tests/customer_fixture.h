@@ -29,7 +29,7 @@ class CustomerDb : public ::testing::Test {
     void setNow(std::int64_t t) { core.ports().clock = std::make_shared<sv::FixedClock>(t); }
     std::string stampAgo(double days) {
         return sv::utcStamp(core.ports().clock->nowUtcSeconds() -
-                                       static_cast<std::int64_t>(days * kDay));
+                            static_cast<std::int64_t>(days * kDay));
     }
 
     std::int64_t addCustomer(const std::string& name, const std::string& phone,

@@ -25,10 +25,10 @@ class Customers : public svtest::CustomerDb {
 
 TEST_F(Customers, CreateFillsBlanksAndRefusesADuplicatePhone) {
     const json row = cu::createCustomer(core, {{"name", "Asha"},
-                                                  {"phone", "9000000001"},
-                                                  {"city", "Mysuru"},
-                                                  {"segment", "VIP"},
-                                                  {"email", nullptr}});
+                                               {"phone", "9000000001"},
+                                               {"city", "Mysuru"},
+                                               {"segment", "VIP"},
+                                               {"email", nullptr}});
     EXPECT_EQ(row["name"], "Asha");
     EXPECT_EQ(row["city"], "Mysuru");
     EXPECT_EQ(row["email"], "");
@@ -126,14 +126,12 @@ TEST_F(Customers, SearchRanksExactNameThenNamePrefixThenPhonePrefix) {
     addCustomer("Ravindra", "7000000002");
     addCustomer("Ravi", "7000000001");
     addCustomer("Anil Ravi", "7000000004");
-    EXPECT_EQ(names(cu::searchCustomers(core, "98")),
-              (std::vector<std::string>{"Zubin", "Aaron"}));
+    EXPECT_EQ(names(cu::searchCustomers(core, "98")), (std::vector<std::string>{"Zubin", "Aaron"}));
     EXPECT_EQ(names(cu::searchCustomers(core, "Ravi")),
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
     EXPECT_EQ(names(cu::searchCustomers(core, "RAVI")),  // case-insensitive match, no exact
               (std::vector<std::string>{"Ravi", "Ravindra", "Anil Ravi", "Aravind"}));
-    EXPECT_EQ(names(cu::searchCustomers(core, " Ravi")),
-              (std::vector<std::string>{"Anil Ravi"}));
+    EXPECT_EQ(names(cu::searchCustomers(core, " Ravi")), (std::vector<std::string>{"Anil Ravi"}));
     EXPECT_TRUE(cu::searchCustomers(core, "xyz").empty());
 
     for (int i = 0; i < 8; ++i)
@@ -152,8 +150,7 @@ TEST_F(Customers, AllByNameAndVipByTierOrSpend) {
     addCustomer("Top", "4", {{"total_spent", 90000}});
     EXPECT_EQ(names(cu::getAllCustomers(core)),
               (std::vector<std::string>{"Low", "Mid", "Plat", "Top"}));
-    EXPECT_EQ(names(cu::getVipCustomers(core)),
-              (std::vector<std::string>{"Top", "Mid", "Plat"}));
+    EXPECT_EQ(names(cu::getVipCustomers(core)), (std::vector<std::string>{"Top", "Mid", "Plat"}));
 }
 
 TEST_F(Customers, RfmScoresSumToTheSegmentVoidedBillsAside) {

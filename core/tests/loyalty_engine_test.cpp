@@ -79,8 +79,7 @@ TEST_F(Loyalty, LookUpsAndFindOrCreate) {
     EXPECT_TRUE(call("getCustomerById", json::array({999}))["result"].is_null());
 
     // Existing phone: name and birthday are ignored.
-    const json same =
-        cu::findOrCreateCustomer(core, "9876543210 ", "Someone Else", "2000-01-01");
+    const json same = cu::findOrCreateCustomer(core, "9876543210 ", "Someone Else", "2000-01-01");
     EXPECT_EQ(same["id"], id);
     EXPECT_EQ(same["name"], "Meera");
     // New: trimmed, birthday or empty.

@@ -284,8 +284,7 @@ TEST(CreateDatabase, WithoutDemoProductsAndWithoutPins) {
     EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM users")["n"], 3);
 
     core.setInitialPins({});
-    EXPECT_EQ(errorOf([&] { sv::createDatabase(core, true); }),
-              "Initial PINs are not configured");
+    EXPECT_EQ(errorOf([&] { sv::createDatabase(core, true); }), "Initial PINs are not configured");
     EXPECT_FALSE(core.db().isOpen());
 }
 

@@ -2,7 +2,8 @@
 import { Buffer } from 'node:buffer';
 import { isDeepStrictEqual } from 'node:util';
 
-const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " +
+const policy =
+  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' " +
   "'sha256-3zO7ERQ2s5+geBfXpuofsmrEtEQpetvX4D+d6WcZ+To='; style-src 'self' " +
   "'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self' https://open.er-api.com; " +
   "font-src 'self' data:";

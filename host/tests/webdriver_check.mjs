@@ -73,10 +73,15 @@ async function checkMessageDialog(base, id) {
     else console.warn('WARNING: message dialog check SKIPPED: xdotool is not installed');
     return;
   }
-  const cases = [[['Escape'], null], [['Tab', 'Return'], 'No'], [['Return'], 'Yes']];
+  const cases = [
+    [['Escape'], null],
+    [['Tab', 'Return'], 'No'],
+    [['Return'], 'Yes'],
+  ];
   for (const [keys, expected] of cases) {
     const pending = request(base, 'POST', `/session/${id}/execute/async`, {
-      script: 'const done = arguments[arguments.length - 1];' +
+      script:
+        'const done = arguments[arguments.length - 1];' +
         "window.__STORVANE_HOST__.invoke('dialog_message', { message: 'Delete this record?'," +
         " title: 'Confirm Action', kind: 'warning', buttons: ['Yes', 'No'] })" +
         '.then((value) => done({ value }), (error) => done({ error }));',
@@ -106,8 +111,14 @@ const capabilities = {
 };
 
 function environment(root, automation) {
-  const env = { ...process.env, HOME: root, XDG_CONFIG_HOME: join(root, 'config'),
-    XDG_DATA_HOME: join(root, 'data'), XDG_CACHE_HOME: join(root, 'cache'), XDG_RUNTIME_DIR: join(root, 'run') };
+  const env = {
+    ...process.env,
+    HOME: root,
+    XDG_CONFIG_HOME: join(root, 'config'),
+    XDG_DATA_HOME: join(root, 'data'),
+    XDG_CACHE_HOME: join(root, 'cache'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+  };
   mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
   // A desktop opener that opens nothing, so printing is quiet and quick.
   const bin = join(root, 'bin');
@@ -132,7 +143,8 @@ try {
       const url = await request(base, 'GET', `/session/${id}/url`);
       if (url.body.value !== 'storvane://localhost/index.html') failures.push(`url: ${url.body.value}`);
       const results = await request(base, 'POST', `/session/${id}/execute/async`, {
-        script: 'const done = arguments[arguments.length - 1];' +
+        script:
+          'const done = arguments[arguments.length - 1];' +
           'window.fixtureResults.then(done, (e) => done({ failed: String(e) }));',
         args: [],
       });
@@ -143,7 +155,8 @@ try {
       // The window opens at 1280 x 820 and cannot be made smaller than 900 x 600.
       const opened = (await request(base, 'GET', `/session/${id}/window/rect`)).body.value;
       if (opened.width !== 1280 || opened.height !== 820) failures.push(`opened at ${JSON.stringify(opened)}`);
-      const shrunk = (await request(base, 'POST', `/session/${id}/window/rect`, { width: 500, height: 400 })).body.value;
+      const shrunk = (await request(base, 'POST', `/session/${id}/window/rect`, { width: 500, height: 400 })).body
+        .value;
       if (shrunk.width !== 900 || shrunk.height !== 600) failures.push(`shrunk to ${JSON.stringify(shrunk)}`);
     } finally {
       await request(base, 'DELETE', `/session/${id}`).catch(() => {});

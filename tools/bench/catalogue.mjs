@@ -33,17 +33,47 @@ const workload = {
     {
       name: 'S3',
       image: s3,
-      searches: ['r', 'ri', 'ric', 'rice', 'Groc', 'Item 1234', 'item 19999', 'Brand 12', '8900000012345', '8900000',
-        'zzqx', 'Electronics Item 7'],
+      searches: [
+        'r',
+        'ri',
+        'ric',
+        'rice',
+        'Groc',
+        'Item 1234',
+        'item 19999',
+        'Brand 12',
+        '8900000012345',
+        '8900000',
+        'zzqx',
+        'Electronics Item 7',
+      ],
       coupons: 2000,
-      validations: [['  bench1000 ', 5000, null], ['BENCH0005', 100, null], ['bench0004', 3000, 17], ['NOSUCH', 100, null]],
+      validations: [
+        ['  bench1000 ', 5000, null],
+        ['BENCH0005', 100, null],
+        ['bench0004', 3000, 17],
+        ['NOSUCH', 100, null],
+      ],
       rfm: true,
     },
     {
       name: 'C300',
       image: c300,
-      searches: ['a', 'am', 'amu', 'amul', 'Atta', 'Tata Tea', '#150000', 'Toot-2999', '8900003100007', '20000011',
-        '2000001', 'zzqx', 'q'],
+      searches: [
+        'a',
+        'am',
+        'amu',
+        'amul',
+        'Atta',
+        'Tata Tea',
+        '#150000',
+        'Toot-2999',
+        '8900003100007',
+        '20000011',
+        '2000001',
+        'zzqx',
+        'q',
+      ],
     },
   ],
 };
@@ -78,18 +108,31 @@ try {
       for (let pass = 0; pass < 3; pass += 1) for (const q of set.searches ?? []) call('searchProducts', [q]);
       for (const q of set.searches ?? []) {
         let rows = 0;
-        const t = timeCalls(() => { rows = call('searchProducts', [q]).length; });
+        const t = timeCalls(() => {
+          rows = call('searchProducts', [q]).length;
+        });
         figures.searchProducts[q] = { ...t, rows };
       }
       for (let i = 1; i <= (set.coupons ?? 0); i += 1) {
         const code = `BENCH${String(i).padStart(4, '0')}`;
-        call('addCoupon', [{ code, type: i % 2 ? 'PERCENT' : 'FLAT', value: 10, min_bill_amount: i % 5 ? 0 : 500,
-          max_discount: 200, usage_limit: 3, expires_at: '2099-12-31 23:59:59' }]);
+        call('addCoupon', [
+          {
+            code,
+            type: i % 2 ? 'PERCENT' : 'FLAT',
+            value: 10,
+            min_bill_amount: i % 5 ? 0 : 500,
+            max_discount: 200,
+            usage_limit: 3,
+            expires_at: '2099-12-31 23:59:59',
+          },
+        ]);
       }
       figures.validateCoupon = {};
       for (const v of set.validations ?? []) {
         let message = '';
-        const t = timeCalls(() => { message = call('validateCoupon', v).message; });
+        const t = timeCalls(() => {
+          message = call('validateCoupon', v).message;
+        });
         figures.validateCoupon[JSON.stringify(v)] = { ...t, message };
       }
       if (set.rfm) figures.runRfmTagging = timeCalls(() => call('runRfmTagging', []), Math.min(w.runs, 7));
@@ -127,26 +170,42 @@ for (const set of workload.datasets) {
   const w = wasm[set.name];
   const n = native[set.name];
   const goal = goals[set.name];
-  console.log(`| ${set.name} | first searchProducts after opening (builds the in-memory copy) | ${ms(w.firstSearchMs)} | ${ms(n.firstSearchMs)} | ${ratio(w.firstSearchMs, n.firstSearchMs)} | once |`);
+  console.log(
+    `| ${set.name} | first searchProducts after opening (builds the in-memory copy) | ${ms(w.firstSearchMs)} | ${ms(n.firstSearchMs)} | ${ratio(w.firstSearchMs, n.firstSearchMs)} | once |`,
+  );
   for (const q of set.searches ?? []) {
     const a = w.searchProducts[q];
     const b = n.searchProducts[q];
-    console.log(`| ${set.name} | searchProducts ${JSON.stringify(q)} (${a.rows} rows) | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.search} ms |`);
+    console.log(
+      `| ${set.name} | searchProducts ${JSON.stringify(q)} (${a.rows} rows) | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.search} ms |`,
+    );
   }
   const ws = Object.values(w.searchProducts).map((f) => f.ms);
   const ns = Object.values(n.searchProducts).map((f) => f.ms);
   if (ws.length) {
-    console.log(`| ${set.name} | searchProducts, median over the texts | ${ms(median(ws))} | ${ms(median(ns))} | ${ratio(median(ws), median(ns))} | ≤ ${goal.search} ms |`);
-    console.log(`| ${set.name} | searchProducts, slowest text | ${ms(Math.max(...ws))} | ${ms(Math.max(...ns))} | ${ratio(Math.max(...ws), Math.max(...ns))} | ≤ ${goal.search} ms |`);
+    console.log(
+      `| ${set.name} | searchProducts, median over the texts | ${ms(median(ws))} | ${ms(median(ns))} | ${ratio(median(ws), median(ns))} | ≤ ${goal.search} ms |`,
+    );
+    console.log(
+      `| ${set.name} | searchProducts, slowest text | ${ms(Math.max(...ws))} | ${ms(Math.max(...ns))} | ${ratio(Math.max(...ws), Math.max(...ns))} | ≤ ${goal.search} ms |`,
+    );
   }
   for (const key of Object.keys(w.validateCoupon ?? {})) {
     const a = w.validateCoupon[key];
     const b = n.validateCoupon[key];
-    console.log(`| ${set.name} | validateCoupon ${key} → "${a.message}" | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.validate} ms |`);
+    console.log(
+      `| ${set.name} | validateCoupon ${key} → "${a.message}" | ${cell(a)} | ${cell(b)} | ${ratio(a.ms, b.ms)} | ≤ ${goal.validate} ms |`,
+    );
   }
   if (w.runRfmTagging) {
-    console.log(`| ${set.name} | runRfmTagging (10,000 customers, 165,000 bills) | ${cell(w.runRfmTagging)} | ${cell(n.runRfmTagging)} | ${ratio(w.runRfmTagging.ms, n.runRfmTagging.ms)} | ≤ ${goal.rfm} ms |`);
+    console.log(
+      `| ${set.name} | runRfmTagging (10,000 customers, 165,000 bills) | ${cell(w.runRfmTagging)} | ${cell(n.runRfmTagging)} | ${ratio(w.runRfmTagging.ms, n.runRfmTagging.ms)} | ≤ ${goal.rfm} ms |`,
+    );
   }
 }
-console.log(disagreements.length === 0 ? '\nWebAssembly and native answers agree on every call.' : `\nDISAGREEMENTS:\n${disagreements.join('\n')}`);
+console.log(
+  disagreements.length === 0
+    ? '\nWebAssembly and native answers agree on every call.'
+    : `\nDISAGREEMENTS:\n${disagreements.join('\n')}`,
+);
 if (disagreements.length) process.exitCode = 1;

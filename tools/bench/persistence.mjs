@@ -22,7 +22,11 @@ if (!existsSync(image)) {
 }
 
 const native = JSON.parse(
-  execFileSync(join(build, 'native', 'tools', 'storvane-bench-persistence'), [image, '--runs', String(runs)]).toString(),
+  execFileSync(join(build, 'native', 'tools', 'storvane-bench-persistence'), [
+    image,
+    '--runs',
+    String(runs),
+  ]).toString(),
 );
 
 writeFileSync(join(build, 'bench', 'page.html'), '<!doctype html><title>bench</title>');
@@ -31,8 +35,15 @@ const { port } = server.address();
 const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ],
 });
 let wasm;
 try {
@@ -52,14 +63,20 @@ try {
       return ms[Math.floor(ms.length / 2)];
     };
     const { createCoreClient, resultOf } = globalThis.svCoreClient;
-    const client = createCoreClient(await globalThis.createStorvaneCore({
-      svPorts: {
-        randomBytes: (out) => crypto.getRandomValues(out),
-        log: () => {},
-        pbkdf2Sha256: () => { throw new Error('not used'); },
-        hmacSha1: () => { throw new Error('not used'); },
-      },
-    }));
+    const client = createCoreClient(
+      await globalThis.createStorvaneCore({
+        svPorts: {
+          randomBytes: (out) => crypto.getRandomValues(out),
+          log: () => {},
+          pbkdf2Sha256: () => {
+            throw new Error('not used');
+          },
+          hmacSha1: () => {
+            throw new Error('not used');
+          },
+        },
+      }),
+    );
     const bytes = new Uint8Array(await (await fetch('/bench/s3.sqlite')).arrayBuffer());
     const pins = { owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' };
     const openMs = await median(() => resultOf(client.openImage(bytes, pins)));
@@ -67,12 +84,13 @@ try {
     const serialiseMs = await median(() => {
       saved = client.exportImage();
     });
-    const idb = () => new Promise((ok, fail) => {
-      const req = indexedDB.open('Storvane_V2', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('persistence');
-      req.onsuccess = () => ok(req.result);
-      req.onerror = () => fail(req.error);
-    });
+    const idb = () =>
+      new Promise((ok, fail) => {
+        const req = indexedDB.open('Storvane_V2', 1);
+        req.onupgradeneeded = () => req.result.createObjectStore('persistence');
+        req.onsuccess = () => ok(req.result);
+        req.onerror = () => fail(req.error);
+      });
     const indexedDbSaveMs = await median(async () => {
       const db = await idb();
       await new Promise((ok, fail) => {
@@ -99,8 +117,12 @@ const rows = [
   ['save: disk file (atomic)', undefined, native.diskSaveMs],
   ['save: IndexedDB', wasm.indexedDbSaveMs, undefined],
 ];
-console.log(`\nS3 persistence, median of ${runs} runs (image file ${mb(statSync(image).size)}; ` +
-  `serialised: WebAssembly ${mb(wasm.imageBytes)}, native ${mb(native.imageBytes)})`);
+console.log(
+  `\nS3 persistence, median of ${runs} runs (image file ${mb(statSync(image).size)}; ` +
+    `serialised: WebAssembly ${mb(wasm.imageBytes)}, native ${mb(native.imageBytes)})`,
+);
 console.log('| figure | WebAssembly (Chromium) | native | ratio |\n|---|---|---|---|');
 for (const [name, w, n] of rows) console.log(`| ${name} | ${ms(w)} | ${ms(n)} | ${ratio(w, n)} |`);
-console.log(`| save: key-value copy | not written: the image is ${wasm.imageBytes >= 2097152 ? '≥' : '<'} 2 MiB | — | — |`);
+console.log(
+  `| save: key-value copy | not written: the image is ${wasm.imageBytes >= 2097152 ? '≥' : '<'} 2 MiB | — | — |`,
+);

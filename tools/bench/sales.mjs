@@ -29,7 +29,13 @@ if (!existsSync(s3)) {
   execFileSync(join(nativeDir, 'tools', 'storvane-gen-s3'), [s3], { stdio: 'inherit' });
 }
 
-const base = { runs, image: s3, productIds: [101, 2345, 7777, 12000, 19999], customerId: 4242, couponCode: 'BENCHSALE' };
+const base = {
+  runs,
+  image: s3,
+  productIds: [101, 2345, 7777, 12000, 19999],
+  customerId: 4242,
+  couponCode: 'BENCHSALE',
+};
 const workloads = [{ name: 'S3', ...base, setup: [] }];
 
 const native = {};
@@ -43,37 +49,68 @@ const { page, url, close } = await openBenchPage({ root, benchDir, wasmDir });
 const wasm = {};
 try {
   for (const w of workloads) {
-    wasm[w.name] = await page.evaluate(async (w) => {
-      const { call } = globalThis.svBench;
-      const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n);
-      await globalThis.svBench.create(true);
-      await globalThis.svBench.open(w.image);
+    wasm[w.name] = await page
+      .evaluate(
+        async (w) => {
+          const { call } = globalThis.svBench;
+          const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n);
+          await globalThis.svBench.create(true);
+          await globalThis.svBench.open(w.image);
 
-      const products = call('getAllProducts', []);
-      const lines = w.productIds.map((id, i) => {
-        const pr = products.find((x) => x.id === id);
-        if (!pr) throw new Error(`no product ${id}`);
-        return { product_id: pr.id, product_name: pr.name, barcode: pr.barcode, barcode_format: pr.barcode_format,
-          image_key: pr.image_key, quantity: i + 1, mrp: pr.mrp, selling_price: pr.selling_price,
-          purchase_price: pr.purchase_price, discount: 1, gst_rate: pr.gst_rate, stock_quantity: pr.stock_quantity };
-      });
-      const customer = call('getCustomerById', [w.customerId]);
-      call('addCoupon', [{ code: w.couponCode, type: 'FLAT', value: 20, usage_limit: 1000000, expires_at: '2099-12-31 23:59:59' }]);
-      const salesman = call('getActiveSalesmen', [])[0] ?? {};
-      const args = [{ lines, salesmanId: salesman.id ?? null, salesmanName: salesman.name ?? '', commissionPct: 2,
-        paymentMode: 'CASH', cashReceived: 100000, customerId: customer.id, customerName: customer.name,
-        couponCode: w.couponCode, couponDiscount: 20, pointsRedeemed: 10, actingUser: 'bench' }];
-      const ids = [];
-      let last = '';
-      const create = timeCalls(() => {
-        const bill = call('createBill', args);
-        ids.push(bill.id);
-        last = bill.bill_number;
-      });
-      let next = 0;
-      const voided = timeCalls(() => call('voidBill', [ids[next++]]));
-      return { lines: lines.length, createBill: { ...create, last }, voidBill: voided };
-    }, { ...w, image: url(w.image) }).catch((e) => ({ error: String(e.message ?? e) }));
+          const products = call('getAllProducts', []);
+          const lines = w.productIds.map((id, i) => {
+            const pr = products.find((x) => x.id === id);
+            if (!pr) throw new Error(`no product ${id}`);
+            return {
+              product_id: pr.id,
+              product_name: pr.name,
+              barcode: pr.barcode,
+              barcode_format: pr.barcode_format,
+              image_key: pr.image_key,
+              quantity: i + 1,
+              mrp: pr.mrp,
+              selling_price: pr.selling_price,
+              purchase_price: pr.purchase_price,
+              discount: 1,
+              gst_rate: pr.gst_rate,
+              stock_quantity: pr.stock_quantity,
+            };
+          });
+          const customer = call('getCustomerById', [w.customerId]);
+          call('addCoupon', [
+            { code: w.couponCode, type: 'FLAT', value: 20, usage_limit: 1000000, expires_at: '2099-12-31 23:59:59' },
+          ]);
+          const salesman = call('getActiveSalesmen', [])[0] ?? {};
+          const args = [
+            {
+              lines,
+              salesmanId: salesman.id ?? null,
+              salesmanName: salesman.name ?? '',
+              commissionPct: 2,
+              paymentMode: 'CASH',
+              cashReceived: 100000,
+              customerId: customer.id,
+              customerName: customer.name,
+              couponCode: w.couponCode,
+              couponDiscount: 20,
+              pointsRedeemed: 10,
+              actingUser: 'bench',
+            },
+          ];
+          const ids = [];
+          let last = '';
+          const create = timeCalls(() => {
+            const bill = call('createBill', args);
+            ids.push(bill.id);
+            last = bill.bill_number;
+          });
+          let next = 0;
+          const voided = timeCalls(() => call('voidBill', [ids[next++]]));
+          return { lines: lines.length, createBill: { ...create, last }, voidBill: voided };
+        },
+        { ...w, image: url(w.image) },
+      )
+      .catch((e) => ({ error: String(e.message ?? e) }));
   }
 } finally {
   await close();
@@ -89,11 +126,17 @@ for (const w of workloads) {
   const a = wasm[w.name] ?? { error: 'native only' };
   const b = native[w.name];
   for (const op of ['createBill', 'voidBill']) {
-    console.log(`| ${w.name} | ${op} (5 lines, customer, coupon) | ${a.error ? a.error : cell(a[op])} | ${cell(b[op])} | ${ratio(a[op]?.ms, b[op].ms)} |`);
+    console.log(
+      `| ${w.name} | ${op} (5 lines, customer, coupon) | ${a.error ? a.error : cell(a[op])} | ${cell(b[op])} | ${ratio(a[op]?.ms, b[op].ms)} |`,
+    );
   }
   if (!a.error && a.createBill.last !== b.createBill.last) {
     disagreements.push(`${w.name}: last bill ${a.createBill.last} vs ${b.createBill.last}`);
   }
 }
-console.log(disagreements.length === 0 ? '\nWebAssembly and native numbered the same bills.' : `\nDISAGREEMENTS:\n${disagreements.join('\n')}`);
+console.log(
+  disagreements.length === 0
+    ? '\nWebAssembly and native numbered the same bills.'
+    : `\nDISAGREEMENTS:\n${disagreements.join('\n')}`,
+);
 if (disagreements.length) process.exitCode = 1;

@@ -113,14 +113,20 @@ const server = await serveWeb(site);
 const url = `http://127.0.0.1:${server.address().port}/index.html`;
 const config = { users, runs, counts };
 const results = {};
-const owned = [];  // processes this script started, stopped by pid at the end
+const owned = []; // processes this script started, stopped by pid at the end
 
 async function inChromium() {
   const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
   try {
     const page = await browser.newPage();
@@ -197,7 +203,8 @@ async function inWebKit() {
       await sleep(200);
     }
     return await wd('POST', `/session/${sessionId}/execute/async`, {
-      script: 'const done = arguments[arguments.length - 1];' +
+      script:
+        'const done = arguments[arguments.length - 1];' +
         'try { done(globalThis.signinBench(arguments[0])); } catch (e) { done({ error: String(e) }); }',
       args: [config],
     });
@@ -219,16 +226,17 @@ try {
 
 const ms = (n) => `${n.toFixed(1)} ms`;
 const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
-console.log(`\nfindUserByPin over ${users} users, median of ${runs} runs ` +
-  `(load average before ${load(loadBefore)}, after ${load(loadavg())})`);
+console.log(
+  `\nfindUserByPin over ${users} users, median of ${runs} runs ` +
+    `(load average before ${load(loadBefore)}, after ${load(loadavg())})`,
+);
 for (const [engine, { userAgent, rows }] of Object.entries(results)) {
   console.log(`\n${engine}: ${userAgent}`);
   console.log('| iterations | last user (all verifiers) | no match | first user | per verifier |');
   console.log('|---|---|---|---|---|');
   for (const r of rows) {
     const label = r.asBuilt ? `${r.iterations} (as built)` : String(r.iterations);
-    console.log(`| ${label} | ${ms(r.worstMs)} | ${ms(r.missMs)} | ${ms(r.firstMs)} | ` +
-      `${ms(r.worstMs / users)} |`);
+    console.log(`| ${label} | ${ms(r.worstMs)} | ${ms(r.missMs)} | ${ms(r.firstMs)} | ` + `${ms(r.worstMs / users)} |`);
   }
   // Cost per iteration from the largest measured count; the tidy count is rounded down to the
   // thousand (to the hundred below 10,000).
@@ -237,6 +245,8 @@ for (const [engine, { userAgent, rows }] of Object.entries(results)) {
   const perIteration = top.worstMs / top.iterations;
   const highest = budgetMs / perIteration;
   const step = highest >= 10000 ? 1000 : 100;
-  console.log(`highest count within ${budgetMs} ms: about ${Math.floor(highest)}; ` +
-    `tidy: ${Math.floor(highest / step) * step}`);
+  console.log(
+    `highest count within ${budgetMs} ms: about ${Math.floor(highest)}; ` +
+      `tidy: ${Math.floor(highest / step) * step}`,
+  );
 }

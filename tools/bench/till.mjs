@@ -44,9 +44,13 @@ const SEARCH_TEXTS = ['amul', 'tata tea', 'atta 5kg', '8900012521', 'toot-437'];
 const c300 = benchImage({ nativeDir, benchDir, name: 'c300.sqlite', tool: 'storvane-gen-c300' });
 const sql = (file, query) => execFileSync('sqlite3', ['-separator', '\t', file, query], { encoding: 'utf8' }).trim();
 // Distinct products spread over the catalogue, each with stock to spare.
-const products = sql(c300, `SELECT barcode, name FROM products WHERE stock_quantity >= 10
-  ORDER BY (id * 7919) % 300007 LIMIT ${scans + WARM_UP_SCANS}`)
-  .split('\n').map((line) => {
+const products = sql(
+  c300,
+  `SELECT barcode, name FROM products WHERE stock_quantity >= 10
+  ORDER BY (id * 7919) % 300007 LIMIT ${scans + WARM_UP_SCANS}`,
+)
+  .split('\n')
+  .map((line) => {
     const [barcode, name] = line.split('\t');
     return { barcode, name };
   });
@@ -80,21 +84,30 @@ function pageProbe() {
         S.calls.push({ op: name, start, end: performance.now() });
       }
     };
-    Object.defineProperty(mod, '_sv_call', { configurable: true, get: () => timed, set: (f) => { inner = f; } });
+    Object.defineProperty(mod, '_sv_call', {
+      configurable: true,
+      get: () => timed,
+      set: (f) => {
+        inner = f;
+      },
+    });
     return mod;
   };
   Object.defineProperty(globalThis, 'createStorvaneCore', {
     configurable: true,
     get: () => (factory ? wrapped : undefined),
-    set: (f) => { factory = f; },
+    set: (f) => {
+      factory = f;
+    },
   });
 
-  const afterFrame = (done) => requestAnimationFrame(() => {
-    const framed = performance.now();
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => done(framed, performance.now());
-    channel.port2.postMessage(0);
-  });
+  const afterFrame = (done) =>
+    requestAnimationFrame(() => {
+      const framed = performance.now();
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => done(framed, performance.now());
+      channel.port2.postMessage(0);
+    });
 
   let trial = 0;
   // A scan is done when the line of the product named `expected` is in the cart; a search when a
@@ -105,18 +118,22 @@ function pageProbe() {
     a.result = new Promise((resolve) => {
       a.resolve = resolve;
       // What the screen said instead, to tell a burst not taken for a scan from a slow one.
-      setTimeout(() => resolve({ timeout: true, toasts: S.toasts.filter((t) => t.trial === a.id).map((t) => t.text),
-        ...burst(a) }), timeoutMs);
+      setTimeout(
+        () =>
+          resolve({ timeout: true, toasts: S.toasts.filter((t) => t.trial === a.id).map((t) => t.text), ...burst(a) }),
+        timeoutMs,
+      );
     });
   };
   const done = (a) => {
-    if (a.kind === 'scan') return document.querySelector(`.till-line[data-product="${CSS.escape(a.expected)}"]`) !== null;
+    if (a.kind === 'scan')
+      return document.querySelector(`.till-line[data-product="${CSS.escape(a.expected)}"]`) !== null;
     const list = document.querySelector('.till-results');
     const box = document.querySelector('input[aria-label="Search products"]');
     return list !== null && list !== a.before && box?.value === a.expected;
   };
-  const engineMs = (from, to) => S.calls.filter((c) => c.start >= from && c.end <= to)
-    .reduce((sum, c) => sum + c.end - c.start, 0);
+  const engineMs = (from, to) =>
+    S.calls.filter((c) => c.start >= from && c.end <= to).reduce((sum, c) => sum + c.end - c.start, 0);
   // The keys of a scanner burst: the widest gaps as the page received and as it handled them, and
   // the engine's time after each key.
   const burst = (a) => {
@@ -126,8 +143,10 @@ function pageProbe() {
       receivedGap: gap((k) => k.received),
       handledGap: gap((k) => k.handled),
       burstEngineMs: engineMs(a.keys[0]?.handled ?? end, end),
-      perKey: a.keys.map((k, i) => ({ gap: i ? k.handled - a.keys[i - 1].handled : 0,
-        engineMs: engineMs(k.handled, a.keys[i + 1]?.handled ?? end) })),
+      perKey: a.keys.map((k, i) => ({
+        gap: i ? k.handled - a.keys[i - 1].handled : 0,
+        engineMs: engineMs(k.handled, a.keys[i + 1]?.handled ?? end),
+      })),
     };
   };
   const watch = (a) => {
@@ -139,26 +158,43 @@ function pageProbe() {
       afterFrame((framed, painted) => {
         performance.mark(`till:${a.id}:painted`);
         const total = performance.measure(`till:${a.id}`, `till:${a.id}:key`, `till:${a.id}:painted`).duration;
-        const calls = S.calls.filter((c) => c.start >= a.t0 && c.end <= commit)
+        const calls = S.calls
+          .filter((c) => c.start >= a.t0 && c.end <= commit)
           .map((c) => ({ op: c.op, start: c.start - a.t0, ms: c.end - c.start }));
-        a.resolve({ total, commit: commit - a.t0, framed: framed - a.t0, painted: painted - a.t0, calls,
-          rows: document.querySelectorAll('.till-result').length, ...burst(a) });
+        a.resolve({
+          total,
+          commit: commit - a.t0,
+          framed: framed - a.t0,
+          painted: painted - a.t0,
+          calls,
+          rows: document.querySelectorAll('.till-result').length,
+          ...burst(a),
+        });
       });
     });
-    observer.observe(document.querySelector('.till'), { childList: true, subtree: true, characterData: true, attributes: true });
+    observer.observe(document.querySelector('.till'), {
+      childList: true,
+      subtree: true,
+      characterData: true,
+      attributes: true,
+    });
   };
-  addEventListener('keydown', (event) => {
-    const a = S.armed;
-    if (!a || a.t0 !== undefined) return;
-    if (a.kind === 'scan' && event.key !== 'Enter') {
-      a.keys.push({ received: event.timeStamp, handled: performance.now() });
-      return;
-    }
-    performance.mark(`till:${a.id}:key`);
-    a.t0 = performance.now();
-    a.before = document.querySelector('.till-results');
-    watch(a);
-  }, true);
+  addEventListener(
+    'keydown',
+    (event) => {
+      const a = S.armed;
+      if (!a || a.t0 !== undefined) return;
+      if (a.kind === 'scan' && event.key !== 'Enter') {
+        a.keys.push({ received: event.timeStamp, handled: performance.now() });
+        return;
+      }
+      performance.mark(`till:${a.id}:key`);
+      a.t0 = performance.now();
+      a.before = document.querySelector('.till-results');
+      watch(a);
+    },
+    true,
+  );
 }
 
 const loadBefore = loadavg();
@@ -187,23 +223,29 @@ try {
   await page.getByRole('button', { name: 'Save PINs' }).click();
   await signInScreen.waitFor();
   const first = join(work, 'first.sqlite');
-  writeFileSync(first, Buffer.from(await page.evaluate(async () => {
-    await globalThis.__storvaneBeforeClose?.();
-    const db = await new Promise((ok, fail) => {
-      const open = indexedDB.open('Storvane_V2', 1);
-      open.onsuccess = () => ok(open.result);
-      open.onerror = () => fail(open.error);
-    });
-    const bytes = await new Promise((ok, fail) => {
-      const get = db.transaction('persistence', 'readonly').objectStore('persistence').get('sqlite_binary');
-      get.onsuccess = () => ok(get.result);
-      get.onerror = () => fail(get.error);
-    });
-    db.close();
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  }), 'base64'));
+  writeFileSync(
+    first,
+    Buffer.from(
+      await page.evaluate(async () => {
+        await globalThis.__storvaneBeforeClose?.();
+        const db = await new Promise((ok, fail) => {
+          const open = indexedDB.open('Storvane_V2', 1);
+          open.onsuccess = () => ok(open.result);
+          open.onerror = () => fail(open.error);
+        });
+        const bytes = await new Promise((ok, fail) => {
+          const get = db.transaction('persistence', 'readonly').objectStore('persistence').get('sqlite_binary');
+          get.onsuccess = () => ok(get.result);
+          get.onerror = () => fail(get.error);
+        });
+        db.close();
+        let text = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+        return btoa(text);
+      }),
+      'base64',
+    ),
+  );
   copyFileSync(c300, till);
   const columns = 'id, username, pin, role, totp_secret, totp_enrolled, needs_pin_reset';
   execFileSync('sqlite3', [till], {
@@ -323,7 +365,8 @@ const ms = (n) => (n === undefined ? '—' : `${n.toFixed(1)} ms`);
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p90 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.9) - 1)];
-const summary = (xs) => (xs.length ? `median ${ms(median(xs))}, p90 ${ms(p90(xs))}, max ${ms(Math.max(...xs))}` : 'none');
+const summary = (xs) =>
+  xs.length ? `median ${ms(median(xs))}, p90 ${ms(p90(xs))}, max ${ms(Math.max(...xs))}` : 'none';
 const opMs = (r, op) => r.calls.filter((c) => c.op === op).reduce((s, c) => s + c.ms, 0);
 const lastEnd = (r) => Math.max(0, ...r.calls.map((c) => c.start + c.ms));
 const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
@@ -332,9 +375,12 @@ console.log(`\nTill on C300 (300,000 products), ${figures.userAgent}`);
 console.log(`load average before ${load(loadBefore)}, after ${load(loadavg())}`);
 
 const { firstSearch } = figures;
-console.log(`\nFirst search after opening ("a", builds the in-memory copy; the warm-up, not in the figures below): ` +
-  (firstSearch.timeout ? 'no drop-down within the time allowed'
-    : `${ms(firstSearch.total)} to the painted drop-down, of which searchProducts ${ms(opMs(firstSearch, 'searchProducts'))}`));
+console.log(
+  `\nFirst search after opening ("a", builds the in-memory copy; the warm-up, not in the figures below): ` +
+    (firstSearch.timeout
+      ? 'no drop-down within the time allowed'
+      : `${ms(firstSearch.total)} to the painted drop-down, of which searchProducts ${ms(opMs(firstSearch, 'searchProducts'))}`),
+);
 
 const good = (rs) => rs.filter((r) => !r.timeout);
 const phases = (rs, rows) => {
@@ -345,28 +391,45 @@ const phases = (rs, rows) => {
 const reportScans = (title, all) => {
   const done = good(all);
   const recognised = done.filter((r) => r.calls.some((c) => c.op === 'detectBarcodeFormat'));
-  console.log(`\nScan to cart line painted, ${title}: ${all.length} scans timed after ${WARM_UP_SCANS} untimed, ` +
-    `keys sent ${SCANNER_KEY_GAP_MS} ms apart, cart discarded every ${SCANS_PER_BILL} scans`);
-  console.log(`recognised as scans (detectBarcodeFormat called): ${recognised.length}; line added by the search box's ` +
-    `Enter instead: ${done.length - recognised.length}; no line in time: ${all.length - done.length}` +
-    `${all.length > done.length ? ` (${all.filter((r) => r.timeout).map((r) => r.barcode).join(', ')})` : ''}`);
+  console.log(
+    `\nScan to cart line painted, ${title}: ${all.length} scans timed after ${WARM_UP_SCANS} untimed, ` +
+      `keys sent ${SCANNER_KEY_GAP_MS} ms apart, cart discarded every ${SCANS_PER_BILL} scans`,
+  );
+  console.log(
+    `recognised as scans (detectBarcodeFormat called): ${recognised.length}; line added by the search box's ` +
+      `Enter instead: ${done.length - recognised.length}; no line in time: ${all.length - done.length}` +
+      `${
+        all.length > done.length
+          ? ` (${all
+              .filter((r) => r.timeout)
+              .map((r) => r.barcode)
+              .join(', ')})`
+          : ''
+      }`,
+  );
   const slowest = (f) => ms(Math.max(0, ...all.map(f)));
-  console.log(`slowest gap between two keys of a burst (a scan needs < 50 ms): as the page received them ` +
-    `${slowest((r) => r.receivedGap)}, as it handled them ${slowest((r) => r.handledGap)} (median per scan ` +
-    `${ms(median(all.map((r) => r.handledGap)))}); engine time during a burst, median ${ms(median(all.map((r) => r.burstEngineMs)))}`);
+  console.log(
+    `slowest gap between two keys of a burst (a scan needs < 50 ms): as the page received them ` +
+      `${slowest((r) => r.receivedGap)}, as it handled them ${slowest((r) => r.handledGap)} (median per scan ` +
+      `${ms(median(all.map((r) => r.handledGap)))}); engine time during a burst, median ${ms(median(all.map((r) => r.burstEngineMs)))}`,
+  );
   const said = [...new Set(all.filter((r) => r.timeout).flatMap((r) => r.toasts))];
   if (said.length > 0) console.log(`messages shown when no line came: ${said.join(' | ')}`);
   for (const r of all.filter((x) => x.timeout)) {
-    console.log(`  no line for ${r.barcode}: keys (gap since the previous key handled / engine time until the next) ` +
-      `${r.perKey.map((k) => `${k.gap.toFixed(0)}/${k.engineMs.toFixed(0)}`).join(' ')} ms; widest gap as received ${ms(r.receivedGap)}`);
+    console.log(
+      `  no line for ${r.barcode}: keys (gap since the previous key handled / engine time until the next) ` +
+        `${r.perKey.map((k) => `${k.gap.toFixed(0)}/${k.engineMs.toFixed(0)}`).join(' ')} ms; widest gap as received ${ms(r.receivedGap)}`,
+    );
   }
   console.log(`Enter → painted, recognised scans: ${summary(recognised.map((r) => r.total))} (goal: median ≤ 50 ms)`);
   if (done.length > recognised.length) console.log(`Enter → painted, all lines: ${summary(done.map((r) => r.total))}`);
   const typical = median(all.map((r) => r.handledGap));
   const shown = all.find((r) => r.handledGap === typical);
   if (shown && shown.perKey.length > 0) {
-    console.log(`keys of the scan with the median slowest gap (${shown.barcode}): gap since the previous key handled / ` +
-      `engine time until the next: ${shown.perKey.map((k) => `${k.gap.toFixed(0)}/${k.engineMs.toFixed(0)}`).join(' ')} ms`);
+    console.log(
+      `keys of the scan with the median slowest gap (${shown.barcode}): gap since the previous key handled / ` +
+        `engine time until the next: ${shown.perKey.map((k) => `${k.gap.toFixed(0)}/${k.engineMs.toFixed(0)}`).join(' ')} ms`,
+    );
   }
   if (recognised.length === 0) return;
   phases(recognised, [
@@ -378,14 +441,18 @@ const reportScans = (title, all) => {
     ['line in the page → next frame', (r) => r.framed - r.commit],
     ['frame → painted', (r) => r.painted - r.framed],
   ]);
-  console.log(`engine calls between Enter and the line: ${[...new Set(recognised.flatMap((r) => r.calls.map((c) => c.op)))].join(', ')}`);
+  console.log(
+    `engine calls between Enter and the line: ${[...new Set(recognised.flatMap((r) => r.calls.map((c) => c.op)))].join(', ')}`,
+  );
 };
 reportScans('into the focused search box', figures.scanned.intoBox);
 reportScans('nothing focused', figures.scanned.unfocused);
 
 const searchesDone = good(figures.searched);
-console.log(`\nSearch drop-down after a key: ${searchesDone.length} keys timed over ${SEARCH_TEXTS.map((t) => JSON.stringify(t)).join(', ')} ` +
-  `(one untimed pass of ${JSON.stringify(SEARCH_TEXTS[0])} first), ${figures.searched.length - searchesDone.length} without a drop-down in time`);
+console.log(
+  `\nSearch drop-down after a key: ${searchesDone.length} keys timed over ${SEARCH_TEXTS.map((t) => JSON.stringify(t)).join(', ')} ` +
+    `(one untimed pass of ${JSON.stringify(SEARCH_TEXTS[0])} first), ${figures.searched.length - searchesDone.length} without a drop-down in time`,
+);
 console.log(`key → painted: ${summary(searchesDone.map((r) => r.total))} (goal: median ≤ 50 ms)`);
 phases(searchesDone, [
   ['searchProducts (engine)', (r) => opMs(r, 'searchProducts')],
@@ -396,5 +463,7 @@ phases(searchesDone, [
 ]);
 console.log('| text typed so far | rows | searchProducts | key → painted |\n|---|---|---|---|');
 for (const r of figures.searched) {
-  console.log(`| ${JSON.stringify(r.text)} | ${r.timeout ? '—' : r.rows} | ${r.timeout ? '—' : ms(opMs(r, 'searchProducts'))} | ${r.timeout ? 'no drop-down' : ms(r.total)} |`);
+  console.log(
+    `| ${JSON.stringify(r.text)} | ${r.timeout ? '—' : r.rows} | ${r.timeout ? '—' : ms(opMs(r, 'searchProducts'))} | ${r.timeout ? 'no drop-down' : ms(r.total)} |`,
+  );
 }

@@ -19,10 +19,17 @@ function pageHelpers() {
         svPorts: {
           randomBytes: (out) => crypto.getRandomValues(out),
           log: () => {},
-          pbkdf2Sha256: () => { throw new Error('not used'); },
-          hmacSha1: () => { throw new Error('not used'); },
+          pbkdf2Sha256: () => {
+            throw new Error('not used');
+          },
+          hmacSha1: () => {
+            throw new Error('not used');
+          },
           ...(withFormatter
-            ? { formatAmount: (n) => `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}` }
+            ? {
+                formatAmount: (n) =>
+                  `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
+              }
             : {}),
         },
       });
@@ -72,8 +79,16 @@ export function launchChromium(root) {
   const { chromium } = createRequire(join(root, 'ui', 'package.json'))('playwright-core');
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--js-flags=--expose-gc'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--js-flags=--expose-gc',
+    ],
   });
 }
 

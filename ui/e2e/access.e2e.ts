@@ -6,7 +6,17 @@ import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import type { Session } from './browser';
 import { queryImage, savedImage } from './image';
-import { errorsIn, firstStart, PINS, SHOTS, signIn, signInAs, signInScreen, typeOnKeypad, waitForPath } from './journey';
+import {
+  errorsIn,
+  firstStart,
+  PINS,
+  SHOTS,
+  signIn,
+  signInAs,
+  signInScreen,
+  typeOnKeypad,
+  waitForPath,
+} from './journey';
 
 let server: AppServer;
 let session: Session;
@@ -51,7 +61,9 @@ describe('user management', () => {
     await firstStart(page, server.url);
     await signInAs(page, PINS.owner);
     await openSettings();
-    const card = page.locator('section', { has: page.getByRole('heading', { name: 'User & Role Management (Owner Only)' }) });
+    const card = page.locator('section', {
+      has: page.getByRole('heading', { name: 'User & Role Management (Owner Only)' }),
+    });
     const row = (name: string) => card.locator(`.user-row[data-username="${name}"]`);
     await row('Owner').waitFor();
     expect(await card.locator('.user-row-name').allTextContents()).toEqual(['Owner', 'Cashier', 'Admin']);
@@ -92,7 +104,9 @@ describe('user management', () => {
     await row('Ravi').getByRole('button', { name: 'Toggle Role (Admin/Cashier)' }).click();
     await toast('Role changed to CASHIER').waitFor();
     expect(dialogs.at(-1)).toBe("Change Ravi's role from ADMIN to CASHIER?");
-    await page.waitForFunction(() => document.querySelector('.user-row[data-username="Ravi"] .user-row-role')?.textContent === 'CASHIER');
+    await page.waitForFunction(
+      () => document.querySelector('.user-row[data-username="Ravi"] .user-row-role')?.textContent === 'CASHIER',
+    );
 
     answers = ['12a4'];
     await row('Ravi').getByRole('button', { name: 'Change PIN' }).click();
@@ -104,8 +118,12 @@ describe('user management', () => {
     await page.screenshot({ path: `${SHOTS}user-management.png` });
 
     const image = await savedImage(page);
-    expect(queryImage(image, "SELECT role, needs_pin_reset, length(pin) > 4 FROM users WHERE username = 'Ravi'")).toBe('CASHIER|0|1');
-    expect(queryImage(image, "SELECT COUNT(*) FROM users WHERE pin GLOB '*[0-9][0-9][0-9][0-9]*' AND length(pin) = 4")).toBe('0');
+    expect(queryImage(image, "SELECT role, needs_pin_reset, length(pin) > 4 FROM users WHERE username = 'Ravi'")).toBe(
+      'CASHIER|0|1',
+    );
+    expect(
+      queryImage(image, "SELECT COUNT(*) FROM users WHERE pin GLOB '*[0-9][0-9][0-9][0-9]*' AND length(pin) = 4"),
+    ).toBe('0');
 
     // The new PIN signs Ravi in as a cashier.
     await logOut();
@@ -144,20 +162,26 @@ describe('two-factor sign-in', () => {
     await firstStart(page, server.url);
     await signInAs(page, PINS.owner);
     await openSettings();
-    const card = page.locator('section', { has: page.getByRole('heading', { name: 'Security & Two-Factor Authentication' }) });
+    const card = page.locator('section', {
+      has: page.getByRole('heading', { name: 'Security & Two-Factor Authentication' }),
+    });
     await card.getByText('Set up Two-Factor Authentication').waitFor();
     await card.getByRole('button', { name: 'Set up 2FA' }).click();
 
     const qr = card.getByAltText('2FA QR Code');
     await qr.waitFor();
-    expect(await qr.evaluate((img) => [(img as HTMLImageElement).naturalWidth, (img as HTMLImageElement).width])).toEqual([256, 256]);
+    expect(
+      await qr.evaluate((img) => [(img as HTMLImageElement).naturalWidth, (img as HTMLImageElement).width]),
+    ).toEqual([256, 256]);
     const secret = ((await card.locator('.twofa-secret').textContent()) ?? '').trim();
     expect(secret).toMatch(/^[A-Z2-7]{32}$/);
     await page.screenshot({ path: `${SHOTS}twofa-confirming.png` });
 
     // Stored but not yet required: sign-in ignores it.
     let image = await savedImage(page);
-    expect(queryImage(image, "SELECT totp_secret = '" + secret + "', totp_enrolled FROM users WHERE id = 1")).toBe('1|0');
+    expect(queryImage(image, "SELECT totp_secret = '" + secret + "', totp_enrolled FROM users WHERE id = 1")).toBe(
+      '1|0',
+    );
 
     const input = card.getByPlaceholder('000000');
     const confirm = card.getByRole('button', { name: 'Confirm & Enable 2FA' });
@@ -185,7 +209,9 @@ describe('two-factor sign-in', () => {
     await page.getByRole('heading', { name: 'Two-Factor Authentication' }).waitFor();
     await page.locator('.toast', { hasText: 'PIN accepted. Enter your 2FA code.' }).waitFor();
     await page.getByText('User: Owner').waitFor();
-    expect(await page.evaluate(() => sessionStorage.getItem('storvane_session'))).toBe('{"state":{"user":null},"version":0}');
+    expect(await page.evaluate(() => sessionStorage.getItem('storvane_session'))).toBe(
+      '{"state":{"user":null},"version":0}',
+    );
 
     await page.getByRole('button', { name: 'VERIFY' }).click();
     await page.getByText('Enter a 6-digit code').waitFor();
@@ -215,7 +241,9 @@ describe('two-factor sign-in', () => {
     expect(dialogs.at(-1)).toBe('Disable 2FA? This reduces account security.');
     await card.getByText('Set up Two-Factor Authentication').waitFor();
     image = await savedImage(page);
-    expect(queryImage(image, "SELECT totp_enrolled, totp_secret = '' OR totp_secret IS NULL FROM users WHERE id = 1")).toBe('0|1');
+    expect(
+      queryImage(image, "SELECT totp_enrolled, totp_secret = '' OR totp_secret IS NULL FROM users WHERE id = 1"),
+    ).toBe('0|1');
     await logOut();
     await signInAs(page, PINS.owner);
     await waitForPath(page, '/dashboard');
@@ -226,7 +254,9 @@ describe('two-factor sign-in', () => {
     await firstStart(page, server.url);
     await signInAs(page, PINS.owner);
     await openSettings();
-    const card = page.locator('section', { has: page.getByRole('heading', { name: 'Security & Two-Factor Authentication' }) });
+    const card = page.locator('section', {
+      has: page.getByRole('heading', { name: 'Security & Two-Factor Authentication' }),
+    });
     await card.getByRole('button', { name: 'Set up 2FA' }).click();
     const secret = ((await card.locator('.twofa-secret').textContent()) ?? '').trim();
     await card.getByPlaceholder('000000').fill(oathtool(secret, 30));

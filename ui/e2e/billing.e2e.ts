@@ -41,7 +41,9 @@ async function startRecommender() {
     req.on('data', (chunk: Buffer) => (body += chunk.toString()));
     req.on('end', () => {
       asked.push(JSON.parse(body));
-      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' }).end(JSON.stringify({ recommendations: ['Desi Ghee 1L'], score: 0.9 }));
+      res
+        .writeHead(200, { ...cors, 'Content-Type': 'application/json' })
+        .end(JSON.stringify({ recommendations: ['Desi Ghee 1L'], score: 0.9 }));
     });
   });
   await new Promise<void>((resolve) => endpoint.listen(0, '127.0.0.1', () => resolve()));
@@ -65,8 +67,15 @@ async function scan(code: string): Promise<void> {
   const key = (type: 'keyDown' | 'keyUp', key: string, extra: Record<string, unknown> = {}) =>
     cdp.send('Input.dispatchKeyEvent', { type, key, timestamp: start + 0.005 * n++, ...extra });
   const sent: Array<Promise<unknown>> = [];
-  for (const c of code) sent.push(key('keyDown', c, { text: c, code: /\d/.test(c) ? `Digit${c}` : `Key${c.toUpperCase()}` }), key('keyUp', c));
-  sent.push(key('keyDown', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }), key('keyUp', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13 }));
+  for (const c of code)
+    sent.push(
+      key('keyDown', c, { text: c, code: /\d/.test(c) ? `Digit${c}` : `Key${c.toUpperCase()}` }),
+      key('keyUp', c),
+    );
+  sent.push(
+    key('keyDown', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' }),
+    key('keyUp', 'Enter', { code: 'Enter', windowsVirtualKeyCode: 13 }),
+  );
   await Promise.all(sent);
   await cdp.detach();
 }
@@ -85,7 +94,9 @@ describe('the till', () => {
     await quick.getByRole('button', { name: /Amul Butter/ }).waitFor();
     expect(await quick.getByRole('button', { name: /Sold Out Soap/ }).isDisabled()).toBe(true);
     expect(await quick.getByRole('button', { name: /Sold Out Soap/ }).getAttribute('title')).toBe('Out of stock');
-    expect(await quick.getByRole('button', { name: /Amul Butter/ }).getAttribute('title')).toBe('Amul Butter 500g — Stock: 20');
+    expect(await quick.getByRole('button', { name: /Amul Butter/ }).getAttribute('title')).toBe(
+      'Amul Butter 500g — Stock: 20',
+    );
     expect(await quick.locator('.till-badge').allTextContents()).toEqual(['20 left', 'Low: 8', 'Out of Stock']);
 
     // A slow typist (80 ms a key) outside any field: no scan, nothing added, nothing said.
@@ -120,7 +131,9 @@ describe('the till', () => {
     await typeOnKeypad(page, PINS.owner);
     await dialog.getByRole('button', { name: 'VERIFY' }).click();
     await dialog.waitFor({ state: 'detached' });
-    await page.locator('.till-line[data-product="Classic White T-Shirt"] .till-line-total', { hasText: '₹350' }).waitFor();
+    await page
+      .locator('.till-line[data-product="Classic White T-Shirt"] .till-line-total', { hasText: '₹350' })
+      .waitFor();
 
     // The salesman list masks phones.
     const salesman = page.getByLabel('Assigned Salesman');
@@ -188,7 +201,9 @@ describe('the till', () => {
           'customer_name, points_earned, points_redeemed, points_discount, coupon_code, coupon_discount, ' +
           "coupon_id = (SELECT id FROM coupons WHERE code = 'SAVE50'), status FROM bills",
       ),
-    ).toBe('BILL-00001|Arjun|3.0|2283.0|534.0|115.45|1864.45|CASH|2000.0|135.55|Ravi Kumar|1864|500|125.0|SAVE50|50.0|1|COMPLETED');
+    ).toBe(
+      'BILL-00001|Arjun|3.0|2283.0|534.0|115.45|1864.45|CASH|2000.0|135.55|Ravi Kumar|1864|500|125.0|SAVE50|50.0|1|COMPLETED',
+    );
     expect(
       await stored(
         'SELECT product_name, quantity, mrp, selling_price, discount, gst_rate, round(gst_amount, 2), total FROM bill_items ORDER BY id',
@@ -257,7 +272,9 @@ describe('suggestions', () => {
       await scan('8901234567890');
       await scan('8901262150019');
       await page.getByRole('button', { name: '+ Desi Ghee 1L' }).click();
-      expect(recommender.asked).toEqual([{ customer_id: 99, recent_purchases: ['Classic White T-Shirt', 'Amul Butter 500g'] }]);
+      expect(recommender.asked).toEqual([
+        { customer_id: 99, recent_purchases: ['Classic White T-Shirt', 'Amul Butter 500g'] },
+      ]);
       const search = page.getByRole('textbox', { name: 'Search products' });
       expect(await search.inputValue()).toBe('Desi Ghee 1L');
       expect(await search.evaluate((el) => el === document.activeElement)).toBe(true);
@@ -278,7 +295,10 @@ describe('shelf labels', () => {
     const find = page.getByRole('searchbox', { name: 'Search products' });
     for (const name of ['Amul Butter', 'Desi Ghee']) {
       await find.fill(name);
-      await page.getByRole('list', { name: 'Search results' }).getByRole('button', { name: new RegExp(name) }).click();
+      await page
+        .getByRole('list', { name: 'Search results' })
+        .getByRole('button', { name: new RegExp(name) })
+        .click();
     }
     await page.getByRole('button', { name: /Print Batch \(2 labels\)/ }).click();
     await page.waitForFunction(() => document.querySelectorAll('iframe').length >= 2);
@@ -292,11 +312,18 @@ describe('shelf labels', () => {
       const view = await session.context.newPage();
       await view.setViewportSize({ width: 1400, height: 900 });
       // Four times the label's size, as a close-up photograph would be, for the reader.
-      await view.setContent(html.replace(/<script>[\s\S]*?<\/script>/g, '').replace('</head>', '<style>html{zoom:4}</style></head>'));
+      await view.setContent(
+        html.replace(/<script>[\s\S]*?<\/script>/g, '').replace('</head>', '<style>html{zoom:4}</style></head>'),
+      );
       const png = `${SHOTS}label-${i}.png`;
       await view.screenshot({ path: png, scale: 'device' });
       await view.close();
-      codes.push(execFileSync('zbarimg', ['--quiet', '--raw', png], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim());
+      codes.push(
+        execFileSync('zbarimg', ['--quiet', '--raw', png], {
+          encoding: 'utf8',
+          stdio: ['ignore', 'pipe', 'ignore'],
+        }).trim(),
+      );
     }
     expect(codes.sort()).toEqual(['8901262150019', '8903000000019']);
   });

@@ -98,9 +98,13 @@ describe('display currency', () => {
     await signInAs(page, PINS.owner);
     await openCurrencyCard();
     // Two attempts 1.5 s apart, then the fall-back.
-    await page.waitForFunction(() => document.querySelector('.rate-updated')?.textContent?.includes('Using Cached'), null, {
-      timeout: 30_000,
-    });
+    await page.waitForFunction(
+      () => document.querySelector('.rate-updated')?.textContent?.includes('Using Cached'),
+      null,
+      {
+        timeout: 30_000,
+      },
+    );
     expect(await status().textContent()).toBe('🔴 Offline');
     await card().getByRole('switch').check();
     await card().getByRole('combobox').first().selectOption('USD');

@@ -203,9 +203,7 @@ describe('routes and the access rule', () => {
     expect(await hashPath(page)).toBe('/billing');
     await page.keyboard.press('Control+g');
     await waitForPath(page, '/gst');
-    expect(
-      await page.evaluate(() => performance.getEntriesByType('navigation').length),
-    ).toBe(1);
+    expect(await page.evaluate(() => performance.getEntriesByType('navigation').length)).toBe(1);
   });
 });
 
@@ -261,8 +259,13 @@ describe('themes and the session', () => {
     expect(await page.evaluate(() => sessionStorage.getItem('firstDrawTheme'))).toBe('light');
     await signInAs(page, PINS.owner);
     await page.getByRole('button', { name: 'Dark', exact: true }).click();
-    expect(await page.evaluate(() => [document.documentElement.dataset.theme, document.body.dataset.theme])).toEqual(['dark', 'dark']);
-    expect(await page.evaluate(() => localStorage.getItem('storvane-theme'))).toBe('{"state":{"theme":"dark"},"version":0}');
+    expect(await page.evaluate(() => [document.documentElement.dataset.theme, document.body.dataset.theme])).toEqual([
+      'dark',
+      'dark',
+    ]);
+    expect(await page.evaluate(() => localStorage.getItem('storvane-theme'))).toBe(
+      '{"state":{"theme":"dark"},"version":0}',
+    );
 
     // Hold the engine back so the splash stays up: it is drawn dark from the start.
     let release = () => {};
@@ -273,9 +276,9 @@ describe('themes and the session', () => {
     });
     await page.reload();
     await page.locator('.splash-screen').waitFor();
-    expect(await page.evaluate(() => getComputedStyle(document.querySelector('.splash-screen') as Element).backgroundColor)).toBe(
-      'rgb(2, 6, 23)',
-    );
+    expect(
+      await page.evaluate(() => getComputedStyle(document.querySelector('.splash-screen') as Element).backgroundColor),
+    ).toBe('rgb(2, 6, 23)');
     await page.screenshot({ path: `${SHOTS}splash-dark.png` });
     release();
     await page.locator('.topbar').waitFor();
@@ -308,7 +311,10 @@ describe('themes and the session', () => {
       ['Emerald', 'light'],
     ]) {
       await page.getByRole('button', { name: button, exact: true }).click();
-      await page.waitForFunction((src) => document.querySelector('.sidebar .store-logo')?.getAttribute('src') === src, `/assets/logo-${image}-${image === 'dark' ? 'Df24Xld9' : 'D-Yhx1JS'}.jpg`);
+      await page.waitForFunction(
+        (src) => document.querySelector('.sidebar .store-logo')?.getAttribute('src') === src,
+        `/assets/logo-${image}-${image === 'dark' ? 'Df24Xld9' : 'D-Yhx1JS'}.jpg`,
+      );
     }
   });
 
@@ -318,7 +324,10 @@ describe('themes and the session', () => {
     await page.keyboard.press('Control+l');
     await waitForPath(page, '/loyalty');
     const stored = JSON.parse((await page.evaluate(() => sessionStorage.getItem('storvane_session'))) as string);
-    expect(stored).toEqual({ state: { user: { id: 2, username: 'Admin', role: 'ADMIN', totp_enrolled: 0 } }, version: 0 });
+    expect(stored).toEqual({
+      state: { user: { id: 2, username: 'Admin', role: 'ADMIN', totp_enrolled: 0 } },
+      version: 0,
+    });
 
     await page.reload();
     await page.locator('[data-screen="loyalty"]').waitFor();
@@ -357,15 +366,21 @@ describe('layout', () => {
     const dropdown = page.getByRole('dialog', { name: 'Stock Alerts' });
     expect(await dropdown.locator('.stock-head').textContent()).toBe('Stock Alerts (7)');
     expect(await dropdown.locator('.stock-name').allTextContents()).toEqual([
-      'Low Zero', 'Low One', 'Low Two', 'Low Three', 'Low Four', 'Low Five', 'Low Six',
+      'Low Zero',
+      'Low One',
+      'Low Two',
+      'Low Three',
+      'Low Four',
+      'Low Five',
+      'Low Six',
     ]);
     const first = dropdown.locator('.stock-row').first();
     expect(await first.locator('.stock-qty').textContent()).toBe('OUT OF STOCK');
     expect(await first.locator('.stock-sub').textContent()).toBe('Reorder at 5 • Snacks');
     expect(await dropdown.locator('.stock-row').nth(1).locator('.stock-qty').textContent()).toBe('1 left');
-    expect(await dropdown.locator('.stock-dot').evaluateAll((dots) => dots.map((d) => d.className.split(' ')[1]))).toEqual([
-      'dot-red', 'dot-yellow', 'dot-yellow', 'dot-orange', 'dot-orange', 'dot-orange', 'dot-orange',
-    ]);
+    expect(
+      await dropdown.locator('.stock-dot').evaluateAll((dots) => dots.map((d) => d.className.split(' ')[1])),
+    ).toEqual(['dot-red', 'dot-yellow', 'dot-yellow', 'dot-orange', 'dot-orange', 'dot-orange', 'dot-orange']);
     await page.screenshot({ path: `${SHOTS}stock-alerts.png` });
     await dropdown.getByRole('button', { name: 'Manage Inventory' }).click();
     await waitForPath(page, '/inventory');

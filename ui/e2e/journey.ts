@@ -46,10 +46,7 @@ export async function waitForPath(page: Page, path: string): Promise<void> {
 
 /** Waits until the top bar shows exactly this title: the address alone changes before the screen is drawn. */
 export async function waitForTitle(page: Page, label: string): Promise<void> {
-  await page.waitForFunction(
-    (l) => document.querySelector('.topbar-title h1')?.textContent === l,
-    label,
-  );
+  await page.waitForFunction((l) => document.querySelector('.topbar-title h1')?.textContent === l, label);
 }
 
 /** Waits for the address and for the screen's title in the top bar. */

@@ -70,7 +70,9 @@ describe('sales team', () => {
 
     // The PIN is kept only as a verifier, never as the four digits.
     const ravi = await stored("SELECT id FROM salesmen WHERE name = 'Ravi Kumar'");
-    const raviRow = await stored(`SELECT phone, daily_allocation_pct, is_active, length(pin) > 4 FROM salesmen WHERE id = ${ravi}`);
+    const raviRow = await stored(
+      `SELECT phone, daily_allocation_pct, is_active, length(pin) > 4 FROM salesmen WHERE id = ${ravi}`,
+    );
     expect(raviRow).toBe('9845012345|5.0|1|1');
 
     // Edit: the form opens filled from the row.
@@ -85,9 +87,9 @@ describe('sales team', () => {
     await form.waitFor({ state: 'detached' });
     await page.locator('.salesmen-table', { hasText: 'Ravi K' }).waitFor();
     expect(await page.locator('.salesman-profile strong').allInnerTexts()).toEqual(['Ravi K', 'Anita Shah']);
-    expect(await stored(`SELECT name, default_commission_pct, daily_allocation_pct FROM salesmen WHERE id = ${ravi}`)).toBe(
-      'Ravi K|4.0|5.0',
-    );
+    expect(
+      await stored(`SELECT name, default_commission_pct, daily_allocation_pct FROM salesmen WHERE id = ${ravi}`),
+    ).toBe('Ravi K|4.0|5.0');
 
     // Remove, after the question.
     await tableRows().filter({ hasText: 'Ravi K' }).getByRole('button', { name: 'Remove' }).click();

@@ -35,7 +35,13 @@ describe('supervisor approval', () => {
     useSessionStore.setState({ user: CASHIER });
     render(createElement(AdminAuthDialog));
     let granted: boolean | undefined;
-    act(() => void useSessionStore.getState().promptAdmin().then((g) => (granted = g)));
+    act(
+      () =>
+        void useSessionStore
+          .getState()
+          .promptAdmin()
+          .then((g) => (granted = g)),
+    );
     for (const d of ['1', '2', '3', '4']) fireEvent.click(screen.getByRole('button', { name: d }));
     fireEvent.click(screen.getByRole('button', { name: 'VERIFY' }));
     expect((await screen.findByRole('alert')).textContent).toBe(message);
@@ -50,7 +56,9 @@ describe("the owner's cards when the core cannot be read", () => {
     await mockUsers({ listUsers: vi.fn().mockRejectedValue(new Error('no such table: users')) });
     const { UserManagementCard } = await import('../src/access/UserManagementCard');
     render(createElement(UserManagementCard));
-    expect((await screen.findByRole('alert')).textContent).toBe('The user list could not be read: no such table: users');
+    expect((await screen.findByRole('alert')).textContent).toBe(
+      'The user list could not be read: no such table: users',
+    );
   });
 
   it('the user list drops its error once a read succeeds', async () => {

@@ -41,10 +41,22 @@ describe('recognising a burst (minLength 6, threshold 50 ms)', () => {
   it.each([
     { name: '10 ms per key, then Enter', keys: '123456', gap: 10, enter: true, scans: ['123456'] },
     { name: '60 ms per key, then Enter', keys: '123456', gap: 60, enter: true, scans: [] },
-    { name: 'exactly 50 ms per key still counts as one burst', keys: '123456', gap: 50, enter: true, scans: ['123456'] },
+    {
+      name: 'exactly 50 ms per key still counts as one burst',
+      keys: '123456',
+      gap: 50,
+      enter: true,
+      scans: ['123456'],
+    },
     { name: 'five quick characters, then Enter', keys: '12345', gap: 10, enter: true, scans: [] },
     { name: 'five quick characters, then a pause', keys: '12345', gap: 10, enter: false, scans: [] },
-    { name: 'seven quick characters, then a pause (no Enter)', keys: '8901234', gap: 10, enter: false, scans: ['8901234'] },
+    {
+      name: 'seven quick characters, then a pause (no Enter)',
+      keys: '8901234',
+      gap: 10,
+      enter: false,
+      scans: ['8901234'],
+    },
     { name: 'letters and symbols', keys: 'AB-12/x', gap: 5, enter: true, scans: ['AB-12/x'] },
   ])('$name', ({ keys, gap, enter, scans: expected }) => {
     const scans = watch({ minLength: 6 });
@@ -131,7 +143,10 @@ describe('keys that are not part of the code', () => {
 
   it('is not broken by Shift for capitals, nor by other ignored and non-character keys', () => {
     const scans = watch({ minLength: 6 });
-    type(['A', 'Shift', 'B', 'Shift', 'C', 'CapsLock', 'Tab', 'F5', 'ArrowLeft', 'Backspace', 'Dead', '1', '2', '3'], 5);
+    type(
+      ['A', 'Shift', 'B', 'Shift', 'C', 'CapsLock', 'Tab', 'F5', 'ArrowLeft', 'Backspace', 'Dead', '1', '2', '3'],
+      5,
+    );
     press('Enter');
     expect(scans).toEqual(['ABC123']);
   });

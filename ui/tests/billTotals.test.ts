@@ -60,7 +60,8 @@ describe('cart totals against the stored bill', () => {
     }
     const products = await getAllProducts();
     const customers = [];
-    for (let i = 1; i <= 4; i++) customers.push(await createCustomer({ name: `Customer ${i}`, phone: `90000000${10 + i}` }));
+    for (let i = 1; i <= 4; i++)
+      customers.push(await createCustomer({ name: `Customer ${i}`, phone: `90000000${10 + i}` }));
     await addCoupon({ code: 'FLAT75', type: 'FLAT', value: 75, usage_limit: 1000 });
 
     // The seed must reach the cases worth comparing.
@@ -99,7 +100,13 @@ describe('cart totals against the stored bill', () => {
       }
       const customer = r.chance(0.6) ? r.pick(customers) : null;
       if (customer) {
-        cart().setCustomer({ id: customer.id, name: customer.name, phone: customer.phone, tier: customer.loyalty_tier, loyalty_points: 0 });
+        cart().setCustomer({
+          id: customer.id,
+          name: customer.name,
+          phone: customer.phone,
+          tier: customer.loyalty_tier,
+          loyalty_points: 0,
+        });
         if (r.chance(0.6)) cart().setPointsRedeemed(r.int(1, 20_000));
       }
       if (r.chance(0.4)) cart().setCoupon('FLAT75', 75);
@@ -142,7 +149,10 @@ describe('cart totals against the stored bill', () => {
       expect(bill.coupon_id === null, label).toBe(s.couponCode !== 'FLAT75');
 
       const items = await bills.getBillItems(bill.id);
-      expect(items.map((i) => [i.product_id, i.quantity]), label).toEqual(lines.map((l) => [l.product_id, l.quantity]));
+      expect(
+        items.map((i) => [i.product_id, i.quantity]),
+        label,
+      ).toEqual(lines.map((l) => [l.product_id, l.quantity]));
       items.forEach((item, i) => {
         const l = lines[i];
         const net = (l.selling_price - l.discount) * l.quantity;

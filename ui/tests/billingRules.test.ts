@@ -51,7 +51,11 @@ describe('till rules', () => {
     [6, 0, '6 left', false, 'Tea — Stock: 6'],
     [9, 10, 'Low: 9', false, 'Tea — Stock: 9'],
   ])('stock %d with reorder point %d reads %j', (stock, reorder, label, disabled, title) => {
-    expect(stockBadge({ name: 'Tea', stock_quantity: stock, reorder_point: reorder })).toMatchObject({ label, disabled, title });
+    expect(stockBadge({ name: 'Tea', stock_quantity: stock, reorder_point: reorder })).toMatchObject({
+      label,
+      disabled,
+      title,
+    });
   });
 
   it('colours known categories and leaves others to the theme', () => {
@@ -63,7 +67,9 @@ describe('till rules', () => {
   it('refuses a product out of stock, or one whose line has reached its stock', () => {
     const cart = [line(1, 3), line(2, 1)];
     expect(addRefusal({ id: 9, name: 'Soap', stock_quantity: 0 }, cart)).toBe('⚠️ Soap is completely out of stock!');
-    expect(addRefusal({ id: 1, name: 'P1', stock_quantity: 3 }, cart)).toBe('⚠️ Cannot add more. Only 3 units available.');
+    expect(addRefusal({ id: 1, name: 'P1', stock_quantity: 3 }, cart)).toBe(
+      '⚠️ Cannot add more. Only 3 units available.',
+    );
     expect(addRefusal({ id: 2, name: 'P2', stock_quantity: 3 }, cart)).toBeNull();
     expect(addRefusal({ id: 3, name: 'P3', stock_quantity: 1 }, cart)).toBeNull();
   });

@@ -28,7 +28,11 @@ type Step = (s: CartState) => void;
 describe('cart lines', () => {
   it.each<[string, Step[], Array<Pick<CartLine, 'product_id' | 'quantity'>>]>([
     ['a new product starts at one unit', [(s) => s.addItem(line(1))], [{ product_id: 1, quantity: 1 }]],
-    ['adding it again adds a unit', [(s) => s.addItem(line(1)), (s) => s.addItem(line(1))], [{ product_id: 1, quantity: 2 }]],
+    [
+      'adding it again adds a unit',
+      [(s) => s.addItem(line(1)), (s) => s.addItem(line(1))],
+      [{ product_id: 1, quantity: 2 }],
+    ],
     [
       'a line holding the whole stock takes no more',
       [(s) => s.addItem(line(1)), (s) => s.addItem(line(1)), (s) => s.addItem(line(1)), (s) => s.addItem(line(1))],
@@ -44,11 +48,31 @@ describe('cart lines', () => {
         { product_id: 1, quantity: 1 },
       ],
     ],
-    ['quantity 0 becomes 1', [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 0)], [{ product_id: 1, quantity: 1 }]],
-    ['a negative quantity becomes 1', [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, -5)], [{ product_id: 1, quantity: 1 }]],
-    ['more than the stock becomes the stock', [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 50)], [{ product_id: 1, quantity: 3 }]],
-    ['a quantity within the stock is kept', [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 2)], [{ product_id: 1, quantity: 2 }]],
-    ['an unreadable quantity becomes 1', [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, NaN)], [{ product_id: 1, quantity: 1 }]],
+    [
+      'quantity 0 becomes 1',
+      [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 0)],
+      [{ product_id: 1, quantity: 1 }],
+    ],
+    [
+      'a negative quantity becomes 1',
+      [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, -5)],
+      [{ product_id: 1, quantity: 1 }],
+    ],
+    [
+      'more than the stock becomes the stock',
+      [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 50)],
+      [{ product_id: 1, quantity: 3 }],
+    ],
+    [
+      'a quantity within the stock is kept',
+      [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, 2)],
+      [{ product_id: 1, quantity: 2 }],
+    ],
+    [
+      'an unreadable quantity becomes 1',
+      [(s) => s.addItem(line(1)), (s) => s.updateQuantity(1, NaN)],
+      [{ product_id: 1, quantity: 1 }],
+    ],
     [
       'removing drops only that line',
       [(s) => s.addItem(line(1)), (s) => s.addItem(line(2)), (s) => s.removeItem(1)],
@@ -86,9 +110,13 @@ describe('cart totals', () => {
     s().addItem(line(1, { mrp: 120, selling_price: 100, gst_rate: 18, stock_quantity: 5 }));
     s().updateQuantity(1, 2);
     s().updateDiscount(1, 10);
-    expect([s().getNetTotal(), s().getGstTotal(), s().getGrossTotal(), s().getTotalDiscount(), s().getPayable()]).toEqual([
-      180, 32.4, 240, 60, 212.4,
-    ]);
+    expect([
+      s().getNetTotal(),
+      s().getGstTotal(),
+      s().getGrossTotal(),
+      s().getTotalDiscount(),
+      s().getPayable(),
+    ]).toEqual([180, 32.4, 240, 60, 212.4]);
   });
 
   it.each([
@@ -103,7 +131,8 @@ describe('cart totals', () => {
     s().addItem(line(1, { stock_quantity: 5 }));
     s().updateQuantity(1, 2);
     s().updateDiscount(1, 10);
-    if (withCustomer) s().setCustomer({ id: 1, name: 'Asha', phone: '9876543210', tier: 'Bronze', loyalty_points: 9999 });
+    if (withCustomer)
+      s().setCustomer({ id: 1, name: 'Asha', phone: '9876543210', tier: 'Bronze', loyalty_points: 9999 });
     s().setPointsRedeemed(points);
     if (coupon) s().setCoupon('SAVE', coupon);
     expect(s().getPointsDiscount()).toBeCloseTo(pointsDiscount, 10);
@@ -150,8 +179,30 @@ describe('points rate and clearing', () => {
     s().setSendWhatsapp(true);
     s().clearCart();
 
-    const { items, salesmanId, salesmanName, commissionPct, customer, couponCode, couponDiscount, pointsRedeemed, sendWhatsapp, rupeesPerPoint } = s();
-    expect({ items, salesmanId, salesmanName, commissionPct, customer, couponCode, couponDiscount, pointsRedeemed, sendWhatsapp, rupeesPerPoint }).toEqual({
+    const {
+      items,
+      salesmanId,
+      salesmanName,
+      commissionPct,
+      customer,
+      couponCode,
+      couponDiscount,
+      pointsRedeemed,
+      sendWhatsapp,
+      rupeesPerPoint,
+    } = s();
+    expect({
+      items,
+      salesmanId,
+      salesmanName,
+      commissionPct,
+      customer,
+      couponCode,
+      couponDiscount,
+      pointsRedeemed,
+      sendWhatsapp,
+      rupeesPerPoint,
+    }).toEqual({
       items: [],
       salesmanId: null,
       salesmanName: '',

@@ -46,9 +46,21 @@ describe('after the sale', () => {
     ['asked, but the save does not reach storage', true, true, false, []],
   ])('WhatsApp receipt %s', async (_, send, withCustomer, stored, opened) => {
     const { customer, cart, completeSale } = await saleApp();
-    if (withCustomer) cart.setCustomer({ id: customer.id, name: customer.name, phone: customer.phone, tier: 'Bronze', loyalty_points: 0 });
+    if (withCustomer)
+      cart.setCustomer({
+        id: customer.id,
+        name: customer.name,
+        phone: customer.phone,
+        tier: 'Bronze',
+        loyalty_points: 0,
+      });
     cart.setSendWhatsapp(send);
-    if (!stored) globalThis.indexedDB = { open: () => { throw new Error('gone'); } } as unknown as IDBFactory;
+    if (!stored)
+      globalThis.indexedDB = {
+        open: () => {
+          throw new Error('gone');
+        },
+      } as unknown as IDBFactory;
     const open = vi.fn();
     vi.stubGlobal('window', { open });
     const bill = await completeSale('UPI', '', null);
@@ -64,7 +76,13 @@ describe('after the sale', () => {
 
   it('a failing WhatsApp step is logged and the sale stands', async () => {
     const { customer, cart, completeSale, bills } = await saleApp();
-    cart.setCustomer({ id: customer.id, name: customer.name, phone: customer.phone, tier: 'Bronze', loyalty_points: 0 });
+    cart.setCustomer({
+      id: customer.id,
+      name: customer.name,
+      phone: customer.phone,
+      tier: 'Bronze',
+      loyalty_points: 0,
+    });
     cart.setSendWhatsapp(true);
     vi.stubGlobal('window', {
       open: () => {
@@ -83,7 +101,14 @@ describe('after the sale', () => {
     await database.initDatabase(PINS);
     await database.settleSaves();
     const bills = await import('../src/sales/billService');
-    const bill = await bills.createBill({ lines: [LINE], salesmanId: null, salesmanName: '', commissionPct: 0, paymentMode: 'CASH', cashReceived: 0 });
+    const bill = await bills.createBill({
+      lines: [LINE],
+      salesmanId: null,
+      salesmanName: '',
+      commissionPct: 0,
+      paymentMode: 'CASH',
+      cashReceived: 0,
+    });
     expect(await bills.saveBillDurably()).toBe(true);
     const stored = Buffer.from(persistence.recordBytes(await persistence.readIdbRecord()) ?? []);
     expect(stored.includes(bill.bill_number)).toBe(true);

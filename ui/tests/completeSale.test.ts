@@ -3,7 +3,10 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 vi.mock('../src/sales/billService', () => ({ createBill: vi.fn(), saveBillDurably: vi.fn() }));
 vi.mock('../src/sales/printReceipt', () => ({ printReceipt: vi.fn() }));
-vi.mock('../src/shared/toast', async (actual) => ({ ...(await actual<typeof import('../src/shared/toast')>()), showToast: vi.fn() }));
+vi.mock('../src/shared/toast', async (actual) => ({
+  ...(await actual<typeof import('../src/shared/toast')>()),
+  showToast: vi.fn(),
+}));
 vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn(), getCustomerById: vi.fn() }));
 vi.mock('../src/sales/whatsappReceipt', () => ({ shareReceiptOnWhatsapp: vi.fn() }));
 
@@ -41,11 +44,15 @@ const CUSTOMER = { id: 5, name: 'Meera', phone: '9000000005', tier: 'Bronze', lo
 const toasts = () => vi.mocked(showToast).mock.calls.map(([text, kind]) => `${kind}: ${text}`);
 
 beforeEach(() => {
-  vi.mocked(createBill).mockReset().mockResolvedValue(BILL as never);
+  vi.mocked(createBill)
+    .mockReset()
+    .mockResolvedValue(BILL as never);
   vi.mocked(saveBillDurably).mockReset().mockResolvedValue(true);
   vi.mocked(printReceipt).mockReset();
   vi.mocked(showToast).mockReset();
-  vi.mocked(getCustomerById).mockReset().mockResolvedValue({ ...CUSTOMER, phone: '9000000005' } as never);
+  vi.mocked(getCustomerById)
+    .mockReset()
+    .mockResolvedValue({ ...CUSTOMER, phone: '9000000005' } as never);
   vi.mocked(shareReceiptOnWhatsapp).mockReset().mockResolvedValue(undefined);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -67,7 +74,9 @@ describe('generating the bill', () => {
     vi.mocked(saveBillDurably).mockImplementation(async () => (order.push('saved'), true));
     vi.mocked(printReceipt).mockImplementation(() => void order.push('printed'));
     vi.mocked(showToast).mockImplementation((text) => void order.push(text));
-    expect(await completeSale('CARD', '500', { id: 3, username: 'Asha', role: 'CASHIER', totp_enrolled: 0 })).toEqual(BILL);
+    expect(await completeSale('CARD', '500', { id: 3, username: 'Asha', role: 'CASHIER', totp_enrolled: 0 })).toEqual(
+      BILL,
+    );
     expect(order).toEqual(['saved', 'printed', 'Bill BILL-00007 saved successfully']);
     expect(vi.mocked(createBill).mock.calls[0][0]).toMatchObject({
       paymentMode: 'CARD',
@@ -110,8 +119,20 @@ describe('generating the bill', () => {
 
   it.each([
     ['points earned', { points_earned: 212 }, true, false, ['success: You earned 212 points']],
-    ['printer failing', {}, true, true, ['info: Bill saved but printer failed', 'success: Bill BILL-00007 saved successfully']],
-    ['storage not reached', {}, false, false, ['error: Bill BILL-00007 is recorded but could not be written to storage yet']],
+    [
+      'printer failing',
+      {},
+      true,
+      true,
+      ['info: Bill saved but printer failed', 'success: Bill BILL-00007 saved successfully'],
+    ],
+    [
+      'storage not reached',
+      {},
+      false,
+      false,
+      ['error: Bill BILL-00007 is recorded but could not be written to storage yet'],
+    ],
   ])('with %s', async (_, extra, durable, printerFails, expected) => {
     vi.mocked(createBill).mockResolvedValue({ ...BILL, ...extra } as never);
     vi.mocked(saveBillDurably).mockResolvedValue(durable);

@@ -17,12 +17,7 @@ describe('core client', () => {
 
   it('turns valid initial PINs into three distinct verifiers that do not contain the PINs', async () => {
     const { core } = await loadApp();
-    const v = await core.callCore(
-      'makeInitialPins',
-      '1357',
-      '2468',
-      '9070',
-    );
+    const v = await core.callCore('makeInitialPins', '1357', '2468', '9070');
     const all = [v.owner, v.admin, v.cashier];
     expect(new Set(all).size).toBe(3);
     for (const [verifier, pin] of [

@@ -103,7 +103,8 @@ describe('an image that cannot be opened', () => {
     host.files.set('storvane.sqlite', bad);
     const realInvoke = host.invoke.bind(host);
     host.invoke = async (command, args) => {
-      if (command === 'fs_write_file' && String(args.path).startsWith('storvane.corrupt-')) throw new Error('disk full');
+      if (command === 'fs_write_file' && String(args.path).startsWith('storvane.corrupt-'))
+        throw new Error('disk full');
       return realInvoke(command, args);
     };
     const log = recordLog();
@@ -122,7 +123,10 @@ describe('an image that cannot be opened', () => {
     const stamp = '20250101-120000';
     const one = await persistence.setAsideDiskImage(garbage('a'), stamp);
     const two = await persistence.setAsideDiskImage(garbage('b'), stamp);
-    expect([one, two]).toEqual(['storvane.corrupt-20250101-120000.sqlite', 'storvane.corrupt-20250101-120000-2.sqlite']);
+    expect([one, two]).toEqual([
+      'storvane.corrupt-20250101-120000.sqlite',
+      'storvane.corrupt-20250101-120000-2.sqlite',
+    ]);
     expect(host.files.get(one)).toEqual(garbage('a'));
   });
 });

@@ -40,7 +40,11 @@ const rupees = (n: number) => `₹${n.toLocaleString('en-IN')}`;
 describe('coupon row status', () => {
   const now = new Date(2024, 5, 10, 12, 0, 0); // local noon, 10 June 2024
   it.each([
-    ['deactivated beats expired and exhausted', { is_active: 0, expires_at: '2024-01-01 23:59:59', used_count: 5, usage_limit: 1 }, 'Inactive'],
+    [
+      'deactivated beats expired and exhausted',
+      { is_active: 0, expires_at: '2024-01-01 23:59:59', used_count: 5, usage_limit: 1 },
+      'Inactive',
+    ],
     ['expired beats exhausted', { expires_at: '2024-06-10 11:59:59', used_count: 1 }, 'Expired'],
     ['expiry later today (local time)', { expires_at: '2024-06-10 23:59:59' }, 'Active'],
     ['used up', { used_count: 3, usage_limit: 3 }, 'Exhausted'],
@@ -131,7 +135,9 @@ describe('form and record', () => {
   });
 
   it('saves what the form shows', () => {
-    expect(couponFieldsOf(form({ code: ' diwali ', value: '12.5', minBill: '', expiresOn: '2024-11-05', active: false }))).toEqual({
+    expect(
+      couponFieldsOf(form({ code: ' diwali ', value: '12.5', minBill: '', expiresOn: '2024-11-05', active: false })),
+    ).toEqual({
       code: 'DIWALI',
       type: 'PERCENT',
       value: 12.5,
@@ -145,7 +151,14 @@ describe('form and record', () => {
   });
 
   it('fills the form from a row and back', () => {
-    const row = coupon({ type: 'FLAT', value: 150, min_bill_amount: 999, usage_limit: 4, expires_at: '2025-01-31 23:59:59', is_active: 0 });
+    const row = coupon({
+      type: 'FLAT',
+      value: 150,
+      min_bill_amount: 999,
+      usage_limit: 4,
+      expires_at: '2025-01-31 23:59:59',
+      is_active: 0,
+    });
     const f = formOfCoupon(row);
     expect(f).toEqual({
       code: 'WELCOME10',
@@ -157,7 +170,13 @@ describe('form and record', () => {
       expiresOn: '2025-01-31',
       active: false,
     });
-    expect(couponFieldsOf(f)).toMatchObject({ type: 'FLAT', value: 150, min_bill_amount: 999, usage_limit: 4, expires_at: '2025-01-31 23:59:59' });
+    expect(couponFieldsOf(f)).toMatchObject({
+      type: 'FLAT',
+      value: 150,
+      min_bill_amount: 999,
+      usage_limit: 4,
+      expires_at: '2025-01-31 23:59:59',
+    });
     expect(formOfCoupon(coupon({ type: 'PERCENTAGE' })).type).toBe('PERCENT');
   });
 });

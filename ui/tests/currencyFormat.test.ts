@@ -41,9 +41,21 @@ describe('formatAmountPlain', () => {
     ['rupee mode', 1180, 0, rupees, 'Rs.1180'],
     ['rupee mode with paise, no grouping', 11800, 2, rupees, 'Rs.11800.00'],
     ['USD', 1000, 0, usd, '$12.00'],
-    ['EUR with US grouping', 1234.5, 0, { enabled: true, displayCurrency: 'EUR', decimalPlaces: 2, rates: { EUR: 1 } }, 'EUR 1,234.50'],
+    [
+      'EUR with US grouping',
+      1234.5,
+      0,
+      { enabled: true, displayCurrency: 'EUR', decimalPlaces: 2, rates: { EUR: 1 } },
+      'EUR 1,234.50',
+    ],
     ['GBP', 100, 0, { enabled: true, displayCurrency: 'GBP', decimalPlaces: 2, rates: { GBP: 0.01 } }, 'GBP 1.00'],
-    ['INR in display mode', 1180, 0, { enabled: true, displayCurrency: 'INR', decimalPlaces: 2, rates: {} }, 'Rs.1,180.00'],
+    [
+      'INR in display mode',
+      1180,
+      0,
+      { enabled: true, displayCurrency: 'INR', decimalPlaces: 2, rates: {} },
+      'Rs.1,180.00',
+    ],
   ])('%s', (_name, amount, legacyDecimals, state, expected) => {
     expect(formatAmountPlain(amount, { legacyDecimals }, state)).toBe(expected);
   });

@@ -13,7 +13,9 @@ function fakeFetch(url: string, init?: RequestInit): Promise<Response> {
   if (next === undefined || next === 'network-error') return Promise.reject(new TypeError('Failed to fetch'));
   if (next === 'hang') {
     return new Promise((_resolve, reject) => {
-      init?.signal?.addEventListener('abort', () => reject(new DOMException('The operation was aborted.', 'AbortError')));
+      init?.signal?.addEventListener('abort', () =>
+        reject(new DOMException('The operation was aborted.', 'AbortError')),
+      );
     });
   }
   return Promise.resolve(new Response(JSON.stringify(next.body), { status: next.status }));
@@ -73,7 +75,13 @@ describe('rate cache', () => {
     answers = ['hang'];
     const { init, state } = await loadStore();
     await init();
-    expect(state()).toMatchObject({ initialized: true, status: 'idle', lastUpdated: null, usingCache: false, rates: {} });
+    expect(state()).toMatchObject({
+      initialized: true,
+      status: 'idle',
+      lastUpdated: null,
+      usingCache: false,
+      rates: {},
+    });
     expect(state().refreshing).toBe(true);
     expect(requests).toEqual(['https://open.er-api.com/v6/latest/INR']);
   });
@@ -81,11 +89,21 @@ describe('rate cache', () => {
   it('a complete cache is used at start and not refreshed while fresh', async () => {
     localStorage.setItem(
       'storvane_currency_rates_v1',
-      JSON.stringify({ base: 'INR', rates: { USD: 0.011 }, fetchedAt: '2024-06-01T11:00:00.000Z', source: 'open.er-api.com' }),
+      JSON.stringify({
+        base: 'INR',
+        rates: { USD: 0.011 },
+        fetchedAt: '2024-06-01T11:00:00.000Z',
+        source: 'open.er-api.com',
+      }),
     );
     const { init, state } = await loadStore();
     await init();
-    expect(state()).toMatchObject({ status: 'cached', usingCache: true, rates: { USD: 0.011 }, lastUpdated: '2024-06-01T11:00:00.000Z' });
+    expect(state()).toMatchObject({
+      status: 'cached',
+      usingCache: true,
+      rates: { USD: 0.011 },
+      lastUpdated: '2024-06-01T11:00:00.000Z',
+    });
     expect(requests).toEqual([]);
   });
 });
@@ -97,7 +115,12 @@ describe('refresh', () => {
     expect(state()).toMatchObject({ status: 'connected', usingCache: false, refreshing: false, rates: { USD: 0.012 } });
     expect(state().lastUpdated).toBe('2024-06-01T12:00:00.000Z');
     const cached = JSON.parse(localStorage.getItem('storvane_currency_rates_v1') as string);
-    expect(cached).toEqual({ base: 'INR', rates: { INR: 1, USD: 0.012 }, fetchedAt: '2024-06-01T12:00:00.000Z', source: 'open.er-api.com' });
+    expect(cached).toEqual({
+      base: 'INR',
+      rates: { INR: 1, USD: 0.012 },
+      fetchedAt: '2024-06-01T12:00:00.000Z',
+      source: 'open.er-api.com',
+    });
   });
 
   it('retries once 1.5 s after a failure', async () => {
@@ -130,7 +153,12 @@ describe('refresh', () => {
     await vi.advanceTimersByTimeAsync(8_000 + 1_500 + 8_000);
     await done;
     expect(requests).toHaveLength(2);
-    expect(state()).toMatchObject({ status: 'cached', usingCache: true, rates: { USD: 0.011 }, lastUpdated: '2024-05-01T00:00:00.000Z' });
+    expect(state()).toMatchObject({
+      status: 'cached',
+      usingCache: true,
+      rates: { USD: 0.011 },
+      lastUpdated: '2024-05-01T00:00:00.000Z',
+    });
   });
 
   it('after two failures without a cache: the rupee-only fallback, status offline, nothing cached', async () => {
@@ -139,7 +167,12 @@ describe('refresh', () => {
     const done = refreshNow();
     await vi.advanceTimersByTimeAsync(1_500);
     await done;
-    expect(state()).toMatchObject({ status: 'offline', usingCache: true, rates: { INR: 1 }, lastUpdated: '2024-06-01T12:00:01.500Z' });
+    expect(state()).toMatchObject({
+      status: 'offline',
+      usingCache: true,
+      rates: { INR: 1 },
+      lastUpdated: '2024-06-01T12:00:01.500Z',
+    });
     expect(localStorage.getItem('storvane_currency_rates_v1')).toBeNull();
   });
 
@@ -171,7 +204,12 @@ describe('init and the minute check', () => {
       currency_refresh_interval: '0',
     });
     await init();
-    expect(state()).toMatchObject({ enabled: true, displayCurrency: 'INR', decimalPlaces: 0, refreshIntervalMinutes: 360 });
+    expect(state()).toMatchObject({
+      enabled: true,
+      displayCurrency: 'INR',
+      decimalPlaces: 0,
+      refreshIntervalMinutes: 360,
+    });
   });
 
   it.each([
@@ -218,7 +256,12 @@ describe('setters', () => {
     s.setDecimalPlaces(0);
     s.setRefreshInterval(720);
     s.setEnabled(true);
-    expect(s.state()).toMatchObject({ displayCurrency: 'JPY', decimalPlaces: 0, refreshIntervalMinutes: 720, enabled: true });
+    expect(s.state()).toMatchObject({
+      displayCurrency: 'JPY',
+      decimalPlaces: 0,
+      refreshIntervalMinutes: 720,
+      enabled: true,
+    });
     expect(written).toEqual([
       ['currency_display', 'JPY'],
       ['currency_decimal_places', '0'],

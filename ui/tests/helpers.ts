@@ -9,7 +9,8 @@ import type { StorvaneHost } from '../src/platform/host';
 
 // STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
 // Read when the module is first needed, so a test file can set it before.
-const coreDir = () => process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../build/wasm/core/', import.meta.url));
+const coreDir = () =>
+  process.env.STORVANE_CORE_DIR ?? fileURLToPath(new URL('../../build/wasm/core/', import.meta.url));
 
 type Cache = { factory?: CoreFactory; wasm?: Uint8Array };
 const cache = globalThis as typeof globalThis & { __svTestCore?: Cache };
@@ -62,7 +63,11 @@ export async function loadApp(host?: FakeHost) {
 }
 
 /** Placeholder verifiers: opening a database needs all three, their content is the core's business. */
-export const PINS: InitialPinVerifiers = { owner: 'owner-verifier', admin: 'admin-verifier', cashier: 'cashier-verifier' };
+export const PINS: InitialPinVerifiers = {
+  owner: 'owner-verifier',
+  admin: 'admin-verifier',
+  cashier: 'cashier-verifier',
+};
 
 /** Disk and dialogs of a desktop host, in memory; writes to the named files can be made to fail. */
 export class FakeHost implements StorvaneHost {

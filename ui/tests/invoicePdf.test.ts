@@ -19,7 +19,8 @@ function writePdf(bytes: Uint8Array): string {
   return file;
 }
 
-const pageCount = (file: string) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))?.[1]);
+const pageCount = (file: string) =>
+  Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [file], { encoding: 'utf8' }))?.[1]);
 const pageText = (file: string, page: number) =>
   execFileSync('pdftotext', ['-layout', '-f', String(page), '-l', String(page), file, '-'], { encoding: 'utf8' });
 /** Lines of the page with runs of blanks shown as one blank. */
@@ -33,7 +34,9 @@ function decodeQr(file: string, page: number): string[] {
   execFileSync('pdftoppm', ['-r', '200', '-f', String(page), '-l', String(page), '-png', file, join(dir, 'page')]);
   const png = readdirSync(dir).find((f) => f.startsWith('page') && f.endsWith('.png'));
   if (!png) throw new Error('pdftoppm wrote no image');
-  return execFileSync('zbarimg', ['--raw', '-q', join(dir, png)], { encoding: 'utf8' }).trim().split('\n');
+  return execFileSync('zbarimg', ['--raw', '-q', join(dir, png)], { encoding: 'utf8' })
+    .trim()
+    .split('\n');
 }
 
 // 40 items at 10 each, 0.50 off per unit; odd lines at 18 %, even lines at 5 %.
@@ -154,7 +157,12 @@ describe('invoice PDF', () => {
   it('leaves out what the bill and the store do not have, and notes the display currency', async () => {
     const { buildInvoicePdf } = await appWithStore({});
     const { useCurrencyState } = await import('../src/shared/currency');
-    useCurrencyState.setState({ enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates: { INR: 1, USD: 0.012 } });
+    useCurrencyState.setState({
+      enabled: true,
+      displayCurrency: 'USD',
+      decimalPlaces: 2,
+      rates: { INR: 1, USD: 0.012 },
+    });
     const bill: InvoiceBill = {
       ...BILL,
       customer_name: '',
@@ -168,7 +176,14 @@ describe('invoice PDF', () => {
       points_earned: 0,
       salesman_name: '',
     };
-    const item = { ...ITEMS[0], product_name: 'A product name well beyond thirty letters', gst_rate: 0, gst_amount: 0, selling_price: 1000, total: 1000 };
+    const item = {
+      ...ITEMS[0],
+      product_name: 'A product name well beyond thirty letters',
+      gst_rate: 0,
+      gst_amount: 0,
+      selling_price: 1000,
+      total: 1000,
+    };
     const file = writePdf(await buildInvoicePdf(bill, [item]));
     expect(pageCount(file)).toBe(1);
     const text = pageLines(file, 1).join('\n');
@@ -177,7 +192,16 @@ describe('invoice PDF', () => {
     expect(text).toContain('Gross Total $4.80\nItem Discount -$0.24\nNet Payable $4.56');
     expect(text).toContain('Payment Mode: CASH\nThis is a computer-generated invoice.');
     expect(text).toMatch(/Currency: USD · Exchange Rate: 1 INR = 0\.0120 USD · Generated: /);
-    for (const absent of ['Customer:', 'Coupon', 'Points', 'GST +', 'Tendered', 'Salesperson', 'Scan to Pay', 'GSTIN']) {
+    for (const absent of [
+      'Customer:',
+      'Coupon',
+      'Points',
+      'GST +',
+      'Tendered',
+      'Salesperson',
+      'Scan to Pay',
+      'GSTIN',
+    ]) {
       expect(text).not.toContain(absent);
     }
   });

@@ -59,7 +59,8 @@ function runs(row: Uint8Array): number[] {
   return widths;
 }
 
-const image = async (value: string, format: string) => (await import('../src/labels/barcodeImage')).renderBarcodeImage(value, format);
+const image = async (value: string, format: string) =>
+  (await import('../src/labels/barcodeImage')).renderBarcodeImage(value, format);
 
 describe('renderBarcodeImage', () => {
   it('draws an EAN-13 as 95 modules of 2 pixels, 8 mm high, black on white', async () => {

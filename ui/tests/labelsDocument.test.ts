@@ -4,9 +4,16 @@ import { describe, expect, it, vi } from 'vitest';
 const EAN13 = '5901234123457';
 
 /** printLabel with the given settings; answers the one document handed to the print path. */
-async function printed(settings: Record<string, string>, label: Record<string, unknown>, format?: string): Promise<string> {
+async function printed(
+  settings: Record<string, string>,
+  label: Record<string, unknown>,
+  format?: string,
+): Promise<string> {
   const printHtml = vi.fn<(html: string) => void>();
-  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
+  vi.doMock('../src/platform/print', async (original) => ({
+    ...(await original<typeof import('../src/platform/print')>()),
+    printHtml,
+  }));
   const { useSettingsStore } = await import('../src/data/settingsStore');
   useSettingsStore.setState((s) => ({ settings: { ...s.settings, ...settings } }));
   const { printLabel } = await import('../src/labels/labelDocument');
@@ -80,7 +87,9 @@ describe('label document', () => {
   it('writes the store name, the default one when the setting is empty, and the page rule', async () => {
     const html = await printed({ store_name: '' }, {});
     expect(html).toContain('@page { margin: 0;');
-    expect(body(html)).toMatch(/^<body><div style="font-size:8px;font-weight:bold;">ZNT Storvane<\/div><div[^>]*>Tea 250g<\/div>/);
+    expect(body(html)).toMatch(
+      /^<body><div style="font-size:8px;font-weight:bold;">ZNT Storvane<\/div><div[^>]*>Tea 250g<\/div>/,
+    );
     expect(body(html)).toContain(`letter-spacing:0.1em;">${EAN13}</div>`);
   });
 });

@@ -7,7 +7,10 @@ async function jobQueue() {
   vi.useFakeTimers({ now: 0 });
   const handed: Array<{ at: number; html: string }> = [];
   const printHtml = vi.fn((html: string) => void handed.push({ at: Date.now(), html }));
-  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
+  vi.doMock('../src/platform/print', async (original) => ({
+    ...(await original<typeof import('../src/platform/print')>()),
+    printHtml,
+  }));
   const { labelJobQueue } = await import('../src/labels/labelJobs');
   const names = () => handed.map((h) => /line-height:1.2;">([^<]*)</.exec(h.html)?.[1]);
   return { labelJobQueue, handed, names };

@@ -39,7 +39,14 @@ describe('label settings store', () => {
     store.setToggle('showLogo', false);
     expect(stored()).toEqual({
       version: 0,
-      state: { ...DEFAULTS, printerTarget: 'NETWORK', paperSize: 'A4', showQR: true, showLogo: false, printQueue: [entry(7, 2)] },
+      state: {
+        ...DEFAULTS,
+        printerTarget: 'NETWORK',
+        paperSize: 'A4',
+        showQR: true,
+        showLogo: false,
+        printQueue: [entry(7, 2)],
+      },
     });
   });
 
@@ -86,7 +93,12 @@ describe('label settings store', () => {
     vi.resetModules();
     const after = await load();
     expect(after).not.toBe(before);
-    expect(after.state).toMatchObject({ ...DEFAULTS, paperSize: '38x25', showShelfLocation: true, printQueue: [entry(4, 2)] });
+    expect(after.state).toMatchObject({
+      ...DEFAULTS,
+      paperSize: '38x25',
+      showShelfLocation: true,
+      printQueue: [entry(4, 2)],
+    });
     after.addItemToQueue(entry(4, 1));
     expect(after.state.printQueue).toEqual([entry(4, 3)]);
   });
@@ -101,7 +113,10 @@ describe('label settings store', () => {
     ],
     [
       'some good fields',
-      JSON.stringify({ version: 0, state: { showMRP: false, printQueue: [entry(9, 0), { name: 'no id' }, entry(9, 5)] } }),
+      JSON.stringify({
+        version: 0,
+        state: { showMRP: false, printQueue: [entry(9, 0), { name: 'no id' }, entry(9, 5)] },
+      }),
       { ...DEFAULTS, showMRP: false, printQueue: [entry(9, 1)] },
     ],
   ])('lays %s over the defaults', async (_, text, expected) => {

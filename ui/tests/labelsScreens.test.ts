@@ -21,8 +21,13 @@ async function setUp() {
   vi.useFakeTimers({ now: 0, shouldAdvanceTime: false });
   const handed: Array<{ at: number; html: string }> = [];
   const printHtml = vi.fn((html: string) => void handed.push({ at: Date.now(), html }));
-  vi.doMock('../src/platform/print', async (original) => ({ ...(await original<typeof import('../src/platform/print')>()), printHtml }));
-  const searchProducts = vi.fn(async (text: string) => CATALOGUE.filter((p) => p.name.toLowerCase().includes(text.toLowerCase())));
+  vi.doMock('../src/platform/print', async (original) => ({
+    ...(await original<typeof import('../src/platform/print')>()),
+    printHtml,
+  }));
+  const searchProducts = vi.fn(async (text: string) =>
+    CATALOGUE.filter((p) => p.name.toLowerCase().includes(text.toLowerCase())),
+  );
   vi.doMock('../src/inventory/productService', async (original) => ({
     ...(await original<typeof import('../src/inventory/productService')>()),
     searchProducts,
@@ -36,7 +41,15 @@ async function setUp() {
 const tick = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 type Store = Awaited<ReturnType<typeof setUp>>['labelSettingsStore'];
-const QUEUED_TEA = { productId: 1, name: 'Tea 250g', barcode: 'T1', sku: null, quantity: 2, selling_price: 90, mrp: 100 };
+const QUEUED_TEA = {
+  productId: 1,
+  name: 'Tea 250g',
+  barcode: 'T1',
+  sku: null,
+  quantity: 2,
+  selling_price: 90,
+  mrp: 100,
+};
 
 describe('bulk label print screen', () => {
   it('searches 300 ms after the last keystroke, and adds a result to the queue', async () => {
@@ -80,8 +93,24 @@ describe('bulk label print screen', () => {
   it('prints a batch of 2 + 3 labels as 5 documents 300 ms apart, in Code 128, then empties the queue', async () => {
     const { handed, toasts, labelSettingsStore } = await setUp();
     // An EAN-13 product whose code is not valid EAN-13 still prints bars here: always Code 128.
-    labelSettingsStore.addItemToQueue({ productId: 1, name: 'Tea 250g', barcode: '5901234123458', sku: 'T', quantity: 2, selling_price: 90, mrp: 100 });
-    labelSettingsStore.addItemToQueue({ productId: 2, name: 'Rice', barcode: null, sku: null, quantity: 3, selling_price: 60, mrp: 60 });
+    labelSettingsStore.addItemToQueue({
+      productId: 1,
+      name: 'Tea 250g',
+      barcode: '5901234123458',
+      sku: 'T',
+      quantity: 2,
+      selling_price: 90,
+      mrp: 100,
+    });
+    labelSettingsStore.addItemToQueue({
+      productId: 2,
+      name: 'Rice',
+      barcode: null,
+      sku: null,
+      quantity: 3,
+      selling_price: 60,
+      mrp: 60,
+    });
     const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
     render(createElement(LabelPrintScreen));
     expect(screen.getByText('2 Products')).toBeTruthy();
@@ -107,12 +136,28 @@ describe('bulk label print screen', () => {
 
   it('keeps a product added while the batch prints for the next batch', async () => {
     const { handed, labelSettingsStore } = await setUp();
-    labelSettingsStore.addItemToQueue({ productId: 1, name: 'Tea 250g', barcode: 'T1', sku: null, quantity: 2, selling_price: 90, mrp: 100 });
+    labelSettingsStore.addItemToQueue({
+      productId: 1,
+      name: 'Tea 250g',
+      barcode: 'T1',
+      sku: null,
+      quantity: 2,
+      selling_price: 90,
+      mrp: 100,
+    });
     const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
     render(createElement(LabelPrintScreen));
     fireEvent.click(screen.getByRole('button', { name: 'Print Batch (2 labels)' }));
     await tick(100);
-    labelSettingsStore.addItemToQueue({ productId: 5, name: 'Soap', barcode: 'S5', sku: null, quantity: 4, selling_price: 30, mrp: 30 });
+    labelSettingsStore.addItemToQueue({
+      productId: 5,
+      name: 'Soap',
+      barcode: 'S5',
+      sku: null,
+      quantity: 4,
+      selling_price: 30,
+      mrp: 30,
+    });
     await tick(600);
     expect(handed).toHaveLength(2);
     expect(labelSettingsStore.state.printQueue.map((e) => [e.name, e.quantity])).toEqual([['Soap', 4]]);
@@ -138,7 +183,8 @@ describe('bulk label print screen', () => {
 
   it('edits a quantity, unreadable entries counting as 1, removes and clears', async () => {
     const { labelSettingsStore } = await setUp();
-    for (const id of [1, 2]) labelSettingsStore.addItemToQueue({ ...CATALOGUE[id - 1], productId: id, sku: null, barcode: null, quantity: 2 });
+    for (const id of [1, 2])
+      labelSettingsStore.addItemToQueue({ ...CATALOGUE[id - 1], productId: id, sku: null, barcode: null, quantity: 2 });
     const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
     render(createElement(LabelPrintScreen));
     const qty = screen.getByLabelText('Quantity of Tea 250g') as HTMLInputElement;
@@ -164,12 +210,25 @@ describe('label settings screen', () => {
     fireEvent.click(screen.getByLabelText('A4 Sheet (Laser/Inkjet)'));
     fireEvent.click(screen.getByRole('switch', { name: /Show QR Code/ }));
     fireEvent.click(screen.getByRole('switch', { name: /Show Store Logo/ }));
-    expect(stored()).toMatchObject({ printerTarget: 'NETWORK', paperSize: 'A4', showQR: true, showLogo: false, showMRP: true });
+    expect(stored()).toMatchObject({
+      printerTarget: 'NETWORK',
+      paperSize: 'A4',
+      showQR: true,
+      showLogo: false,
+      showMRP: true,
+    });
   });
 });
 
 describe('label preview dialog', () => {
-  const TEA = { name: 'Tea <b>250g</b>', barcode: '5901234123458', category: 'Beverages', selling_price: 0, selling_price_1: 90, mrp: 100 };
+  const TEA = {
+    name: 'Tea <b>250g</b>',
+    barcode: '5901234123458',
+    category: 'Beverages',
+    selling_price: 0,
+    selling_price_1: 90,
+    mrp: 100,
+  };
 
   async function open(settings: Record<string, string> = {}) {
     const env = await setUp();
@@ -227,7 +286,15 @@ describe('label preview dialog', () => {
     if (quantity === 999) expect((screen.getByLabelText('Qty:') as HTMLInputElement).value).toBe('999');
     fireEvent.click(screen.getByRole('button', { name: button }));
     expect(labelJobQueue.queue).toEqual([
-      { productId: '5901234123458', name: 'Tea <b>250g</b>', barcode: '5901234123458', format: 'EAN-13', quantity, selling_price: 90, mrp: 100 },
+      {
+        productId: '5901234123458',
+        name: 'Tea <b>250g</b>',
+        barcode: '5901234123458',
+        format: 'EAN-13',
+        quantity,
+        selling_price: 90,
+        mrp: 100,
+      },
     ]);
     expect(onClose).toHaveBeenCalledTimes(1);
   });

@@ -19,24 +19,40 @@ interface Case {
 const cases: Case[] = [
   {
     name: 'disk beats IndexedDB and the key-value copy',
-    host: true, disk: true, idb: true, kv: true,
-    source: 'disk', marker: DISK, logs: ['[DB] Loaded from disk'],
+    host: true,
+    disk: true,
+    idb: true,
+    kv: true,
+    source: 'disk',
+    marker: DISK,
+    logs: ['[DB] Loaded from disk'],
   },
   {
     name: 'a missing disk file falls through to IndexedDB',
-    host: true, idb: true, kv: true,
-    source: 'indexeddb', marker: IDB,
+    host: true,
+    idb: true,
+    kv: true,
+    source: 'indexeddb',
+    marker: IDB,
     logs: ['[DB] Disk not found or inaccessible, trying localStorage fallbacks', '[DB] Loaded from IndexedDB'],
   },
   {
     name: 'in a browser IndexedDB beats the key-value copy',
-    host: false, disk: true, idb: true, kv: true,
-    source: 'indexeddb', marker: IDB, logs: ['[DB] Loaded from IndexedDB'],
+    host: false,
+    disk: true,
+    idb: true,
+    kv: true,
+    source: 'indexeddb',
+    marker: IDB,
+    logs: ['[DB] Loaded from IndexedDB'],
   },
   {
     name: 'the key-value copy alone is used',
-    host: false, kv: true,
-    source: 'localstorage', marker: KV, logs: ['[DB] Migrated from localStorage'],
+    host: false,
+    kv: true,
+    source: 'localstorage',
+    marker: KV,
+    logs: ['[DB] Migrated from localStorage'],
   },
 ];
 
@@ -72,7 +88,11 @@ describe('load order', () => {
     localStorage.setItem('storvane_db', Buffer.from(sqliteImage(KV)).toString('base64'));
     const log = recordLog();
     const broken = indexedDB;
-    globalThis.indexedDB = { open: () => { throw new Error('IndexedDB unavailable'); } } as unknown as IDBFactory;
+    globalThis.indexedDB = {
+      open: () => {
+        throw new Error('IndexedDB unavailable');
+      },
+    } as unknown as IDBFactory;
 
     expect(await database.openFromStores(PINS)).toBe('localstorage');
 

@@ -45,8 +45,19 @@ describe('shortcuts', () => {
 
   it('thirteen items in menu order with their badges', () => {
     expect(MENU.map((m) => m.label)).toEqual([
-      'Dashboard', 'Billing', 'Inventory', 'Customers', 'Loyalty', 'Expenses', 'GST Reports',
-      'Salesmen', 'Label Print', 'Reports', 'P&L Report', 'Dead Stock', 'Settings',
+      'Dashboard',
+      'Billing',
+      'Inventory',
+      'Customers',
+      'Loyalty',
+      'Expenses',
+      'GST Reports',
+      'Salesmen',
+      'Label Print',
+      'Reports',
+      'P&L Report',
+      'Dead Stock',
+      'Settings',
     ]);
   });
 });

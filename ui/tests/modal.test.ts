@@ -134,7 +134,8 @@ describe('Modal', () => {
           'div',
           { ref: setBox },
           createElement('button', { type: 'button' }, 'Toggle'),
-          box && createElement(Modal, { onClose, label: 'Menu', backdrop: 'none', boundary: { current: box } }, 'Entries'),
+          box &&
+            createElement(Modal, { onClose, label: 'Menu', backdrop: 'none', boundary: { current: box } }, 'Entries'),
         ),
         createElement('button', { type: 'button' }, 'Outside'),
       );

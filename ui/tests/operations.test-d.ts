@@ -43,6 +43,12 @@ describe('callCore', () => {
     // @ts-expect-error: the amount must be a number
     void call('createBill', { ...sale, couponDiscount: '10' });
     // @ts-expect-error: the lines are required
-    void call('createBill', { salesmanId: null, salesmanName: '', commissionPct: 0, paymentMode: 'CASH', cashReceived: 0 });
+    void call('createBill', {
+      salesmanId: null,
+      salesmanName: '',
+      commissionPct: 0,
+      paymentMode: 'CASH',
+      cashReceived: 0,
+    });
   });
 });

@@ -129,7 +129,9 @@ describe('print script and the page policy', () => {
     const { contentSecurityPolicy } = await import('../../scripts/serve-web.mjs');
     const body = /^<script>(.*)<\/script>$/.exec(PRINT_SCRIPT)?.[1] ?? '';
     const hash = createHash('sha256').update(body).digest('base64');
-    const scriptSrc = contentSecurityPolicy().split('; ').find((d: string) => d.startsWith('script-src '));
+    const scriptSrc = contentSecurityPolicy()
+      .split('; ')
+      .find((d: string) => d.startsWith('script-src '));
     expect(scriptSrc).toBe(`script-src 'self' 'wasm-unsafe-eval' 'sha256-${hash}'`);
   });
 });

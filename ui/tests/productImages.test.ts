@@ -54,8 +54,19 @@ beforeEach(() => {
   vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
     () => ({ drawImage: (_img: unknown, ...at: number[]) => (drawnAt = at) }) as unknown as CanvasRenderingContext2D,
   );
-  vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (this: HTMLCanvasElement, done, type, quality) {
-    const drawn: Drawn = { width: this.width, height: this.height, type: type ?? '', quality: Number(quality), drawnAt };
+  vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (
+    this: HTMLCanvasElement,
+    done,
+    type,
+    quality,
+  ) {
+    const drawn: Drawn = {
+      width: this.width,
+      height: this.height,
+      type: type ?? '',
+      quality: Number(quality),
+      drawnAt,
+    };
     done(encodeNothing ? null : (new NodeBlob([JSON.stringify(drawn)], { type }) as unknown as Blob));
   });
 });
@@ -108,11 +119,19 @@ describe('shrinking', () => {
   ])('draws a %i × %i picture at %i × %i and encodes it as JPEG at quality 0.7', async (width, height, w, h) => {
     const out = await shrinkImage(picture(width, height));
     expect(out.type).toBe('image/jpeg');
-    expect(JSON.parse(await out.text())).toEqual({ width: w, height: h, type: 'image/jpeg', quality: 0.7, drawnAt: [0, 0, w, h] });
+    expect(JSON.parse(await out.text())).toEqual({
+      width: w,
+      height: h,
+      type: 'image/jpeg',
+      quality: 0.7,
+      drawnAt: [0, 0, w, h],
+    });
   });
 
   it('fails with the decoding and encoding messages', async () => {
-    await expect(shrinkImage(new File(['not a picture'], 'x.png', { type: 'image/png' }))).rejects.toThrow(/^Failed to decode image$/);
+    await expect(shrinkImage(new File(['not a picture'], 'x.png', { type: 'image/png' }))).rejects.toThrow(
+      /^Failed to decode image$/,
+    );
     encodeNothing = true;
     await expect(shrinkImage(picture(10, 10))).rejects.toThrow(/^Failed to encode image$/);
   });
@@ -121,7 +140,11 @@ describe('shrinking', () => {
 describe('what may be uploaded', () => {
   it.each([
     { name: 'a picture of exactly 5 MB', file: () => picture(800, 600, 'image/png', MAX_UPLOAD_BYTES), problem: null },
-    { name: 'one byte more', file: () => picture(800, 600, 'image/png', MAX_UPLOAD_BYTES + 1), problem: IMAGE_TOO_LARGE },
+    {
+      name: 'one byte more',
+      file: () => picture(800, 600, 'image/png', MAX_UPLOAD_BYTES + 1),
+      problem: IMAGE_TOO_LARGE,
+    },
     { name: 'a text file', file: () => new File(['hello'], 'a.txt', { type: 'text/plain' }), problem: NOT_AN_IMAGE },
     { name: 'a file of unknown type', file: () => new File(['hello'], 'a', { type: '' }), problem: NOT_AN_IMAGE },
     { name: 'a JPEG', file: () => picture(10, 10, 'image/jpeg'), problem: null },
@@ -150,11 +173,11 @@ describe('the picture store', () => {
       request.onsuccess = () => resolve(request.result);
       request.onerror = () => reject(request.error);
     });
-    expect([db.version, [...db.objectStoreNames], db.transaction(IMAGE_STORE).objectStore(IMAGE_STORE).keyPath]).toEqual([
-      1,
-      ['product-images'],
-      'key',
-    ]);
+    expect([
+      db.version,
+      [...db.objectStoreNames],
+      db.transaction(IMAGE_STORE).objectStore(IMAGE_STORE).keyPath,
+    ]).toEqual([1, ['product-images'], 'key']);
     db.close();
   });
 
@@ -206,7 +229,13 @@ describe('ZoomableThumbnail', () => {
     const key = newImageKey();
     await saveProductImage(key, picture(900, 600));
     const rowClicked = vi.fn();
-    render(createElement('div', { onClick: rowClicked, 'data-testid': 'row' }, createElement(ZoomableThumbnail, { imageKey: key, alt: 'Ghee' })));
+    render(
+      createElement(
+        'div',
+        { onClick: rowClicked, 'data-testid': 'row' },
+        createElement(ZoomableThumbnail, { imageKey: key, alt: 'Ghee' }),
+      ),
+    );
 
     const thumb = await screen.findByRole('img', { name: 'Ghee' });
     expect(screen.queryByRole('dialog')).toBeNull();
@@ -228,7 +257,9 @@ describe('ZoomableThumbnail', () => {
     { name: 'a key with no stored picture', key: 'f'.repeat(24) },
   ])('shows the empty box for $name, which opens nothing and swallows its click', async ({ key }) => {
     const rowClicked = vi.fn();
-    const { container } = render(createElement('div', { onClick: rowClicked }, createElement(ZoomableThumbnail, { imageKey: key })));
+    const { container } = render(
+      createElement('div', { onClick: rowClicked }, createElement(ZoomableThumbnail, { imageKey: key })),
+    );
     const box = container.querySelector('.zoom-thumb') as HTMLElement;
     await act(async () => {});
     expect(box.querySelector('svg')).not.toBeNull();
@@ -243,7 +274,9 @@ describe('ProductThumbnail', () => {
   it('shows the grey box without a picture and the picture once it is read', async () => {
     const key = newImageKey();
     await saveProductImage(key, picture(10, 10));
-    const { container, rerender } = render(createElement(ProductThumbnail, { product: { name: 'Salt', image_key: null } }));
+    const { container, rerender } = render(
+      createElement(ProductThumbnail, { product: { name: 'Salt', image_key: null } }),
+    );
     expect(container.querySelector('.product-thumb-empty')).not.toBeNull();
     rerender(createElement(ProductThumbnail, { product: { name: 'Salt', image_key: key } }));
     expect((await screen.findByRole('img', { name: 'Salt' })).getAttribute('src')).toMatch(/^blob:/);
@@ -307,9 +340,21 @@ describe('ProductImageEditor', () => {
   });
 
   it.each([
-    { name: 'an oversized picture', file: () => picture(10, 10, 'image/png', MAX_UPLOAD_BYTES + 1), toast: 'error: Image too large (max 5MB)' },
-    { name: 'a non-picture', file: () => new File(['x'], 'notes.txt', { type: 'text/plain' }), toast: 'error: Only image files allowed' },
-    { name: 'a picture that cannot be decoded', file: () => new File(['x'], 'x.png', { type: 'image/png' }), toast: 'error: Upload failed' },
+    {
+      name: 'an oversized picture',
+      file: () => picture(10, 10, 'image/png', MAX_UPLOAD_BYTES + 1),
+      toast: 'error: Image too large (max 5MB)',
+    },
+    {
+      name: 'a non-picture',
+      file: () => new File(['x'], 'notes.txt', { type: 'text/plain' }),
+      toast: 'error: Only image files allowed',
+    },
+    {
+      name: 'a picture that cannot be decoded',
+      file: () => new File(['x'], 'x.png', { type: 'image/png' }),
+      toast: 'error: Upload failed',
+    },
   ])('refuses $name with its message and changes nothing', async ({ file, toast }) => {
     const toasts = recordToasts();
     const onChange = vi.fn();

@@ -94,7 +94,11 @@ describe('thermal receipt', () => {
     useSettingsStore.setState((s) => ({ settings: { ...s.settings, store_name: 'Hill Stores', store_phone: '99' } }));
     const { printReceipt } = await import('../src/sales/printReceipt');
 
-    printReceipt({ bill_number: 'BILL-00001', net_amount: 10, items: [{ product_name: 'Pen', quantity: 1, total: 10 }] });
+    printReceipt({
+      bill_number: 'BILL-00001',
+      net_amount: 10,
+      items: [{ product_name: 'Pen', quantity: 1, total: 10 }],
+    });
 
     expect(calls.map((c) => c.command)).toEqual(['open_print_html']);
     const html = String(calls[0].args.html);

@@ -17,7 +17,8 @@ function stubFetch(answer: (url: URL | RequestInfo, init: RequestInit) => Promis
   return fetchMock;
 }
 
-const failureLines = () => vi.mocked(console.error).mock.calls.filter((call) => call[0] === 'AI Engine Connection Failed:');
+const failureLines = () =>
+  vi.mocked(console.error).mock.calls.filter((call) => call[0] === 'AI Engine Connection Failed:');
 
 describe('fetchRecommendations', () => {
   it('posts the customer id and the product names as JSON and returns the decoded answer', async () => {
@@ -31,7 +32,10 @@ describe('fetchRecommendations', () => {
     expect(String(url)).toBe(ENDPOINT);
     expect(init.method).toBe('POST');
     expect(new Headers(init.headers).get('Content-Type')).toBe('application/json');
-    expect(JSON.parse(String(init.body))).toEqual({ customer_id: 99, recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'] });
+    expect(JSON.parse(String(init.body))).toEqual({
+      customer_id: 99,
+      recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'],
+    });
     expect(failureLines()).toEqual([]);
   });
 
@@ -42,10 +46,22 @@ describe('fetchRecommendations', () => {
   });
 
   it.each([
-    { name: 'status 500', respond: async () => new Response('boom', { status: 500 }), error: /AI Engine HTTP error! status: 500/ },
+    {
+      name: 'status 500',
+      respond: async () => new Response('boom', { status: 500 }),
+      error: /AI Engine HTTP error! status: 500/,
+    },
     { name: 'status 404', respond: async () => new Response('', { status: 404 }), error: /status: 404/ },
-    { name: 'a body that is not JSON', respond: async () => new Response('<html>ok</html>', { status: 200 }), error: /JSON/ },
-    { name: 'a network failure', respond: async () => Promise.reject(new TypeError('Failed to fetch')), error: /Failed to fetch/ },
+    {
+      name: 'a body that is not JSON',
+      respond: async () => new Response('<html>ok</html>', { status: 200 }),
+      error: /JSON/,
+    },
+    {
+      name: 'a network failure',
+      respond: async () => Promise.reject(new TypeError('Failed to fetch')),
+      error: /Failed to fetch/,
+    },
   ])('returns null and logs the error on $name', async ({ respond, error }) => {
     stubFetch(respond);
     expect(await fetchRecommendations(99, ['Sugar 1kg'], ENDPOINT)).toBeNull();
@@ -125,13 +141,33 @@ describe('fetchRecommendations inside the desktop host', () => {
   const answer = { recommendations: ['Toor Dal 1kg', 'Ghee 500ml'] };
 
   it.each([
-    { name: 'status 200 with recommendations', reply: { status: 200, body: JSON.stringify(answer) }, result: answer, error: null },
+    {
+      name: 'status 200 with recommendations',
+      reply: { status: 200, body: JSON.stringify(answer) },
+      result: answer,
+      error: null,
+    },
     { name: 'status 204 with a JSON body', reply: { status: 204, body: '{}' }, result: {}, error: null },
-    { name: 'status 500', reply: { status: 500, body: 'boom' }, result: null, error: /^Error: AI Engine HTTP error! status: 500$/ },
+    {
+      name: 'status 500',
+      reply: { status: 500, body: 'boom' },
+      result: null,
+      error: /^Error: AI Engine HTTP error! status: 500$/,
+    },
     { name: 'status 302', reply: { status: 302, body: '' }, result: null, error: /status: 302/ },
     { name: 'a body that is not JSON', reply: { status: 200, body: '<html>ok</html>' }, result: null, error: /JSON/ },
-    { name: 'the bridge throwing', reply: new Error('No answer within 5000 ms'), result: null, error: /No answer within 5000 ms/ },
-    { name: 'a reply of the wrong shape', reply: { status: '200', body: '{}' }, result: null, error: /unexpected answer/ },
+    {
+      name: 'the bridge throwing',
+      reply: new Error('No answer within 5000 ms'),
+      result: null,
+      error: /No answer within 5000 ms/,
+    },
+    {
+      name: 'a reply of the wrong shape',
+      reply: { status: '200', body: '{}' },
+      result: null,
+      error: /unexpected answer/,
+    },
     { name: 'no reply at all', reply: null, result: null, error: /unexpected answer/ },
   ])('$name', async ({ reply, result, error }) => {
     const { calls, fetchMock } = fakeHost(async () => (reply instanceof Error ? Promise.reject(reply) : reply));
@@ -142,7 +178,10 @@ describe('fetchRecommendations inside the desktop host', () => {
     expect(calls).toHaveLength(1);
     expect(calls[0].command).toBe(RECOMMENDATION_COMMAND);
     expect(calls[0].args.url).toBe(ENDPOINT);
-    expect(JSON.parse(String(calls[0].args.body))).toEqual({ customer_id: 99, recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'] });
+    expect(JSON.parse(String(calls[0].args.body))).toEqual({
+      customer_id: 99,
+      recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'],
+    });
     const lines = failureLines();
     if (error === null) {
       expect(lines).toEqual([]);

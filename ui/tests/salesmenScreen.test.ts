@@ -8,7 +8,8 @@ import { loadApp, PINS } from './helpers';
 
 // jsdom's URL resolves file: addresses as http:, so the core's folder is given as a path here.
 vi.hoisted(() => {
-  process.env.STORVANE_CORE_DIR ??= decodeURI(import.meta.url.replace(/^file:\/\//, '').replace(/tests\/[^/]*$/, '')) + '../build/wasm/core/';
+  process.env.STORVANE_CORE_DIR ??=
+    decodeURI(import.meta.url.replace(/^file:\/\//, '').replace(/tests\/[^/]*$/, '')) + '../build/wasm/core/';
 });
 
 afterEach(cleanup);
@@ -61,24 +62,32 @@ describe('salesman form', () => {
       fireEvent.click(within(dialog).getByRole('button', { name: 'Update Profile' }));
 
       await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-      expect(await stored()).toMatchObject({ name: 'Ravi K', default_commission_pct: 3.5, base_salary: 15000, ...ALLOCATIONS });
+      expect(await stored()).toMatchObject({
+        name: 'Ravi K',
+        default_commission_pct: 3.5,
+        base_salary: 15000,
+        ...ALLOCATIONS,
+      });
       await waitFor(() => expect(toasts).toEqual(['success: Salesman updated']));
     },
   );
 
-  it.each(['ADMIN', 'SUPERADMIN'])('for an %s shows the tiers filled from the row and saves their changes', async (role) => {
-    const { row, stored } = await screenAs(role);
-    fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
-    expect(screen.getByText(/Admin Commission Allocation Tiers/)).toBeTruthy();
-    expect(TIER_LABELS.map((l) => field(l).value)).toEqual(['1.5', '2.5', '3.5', '4.5', '6']);
+  it.each(['ADMIN', 'SUPERADMIN'])(
+    'for an %s shows the tiers filled from the row and saves their changes',
+    async (role) => {
+      const { row, stored } = await screenAs(role);
+      fireEvent.click(within(row).getByRole('button', { name: 'Edit' }));
+      expect(screen.getByText(/Admin Commission Allocation Tiers/)).toBeTruthy();
+      expect(TIER_LABELS.map((l) => field(l).value)).toEqual(['1.5', '2.5', '3.5', '4.5', '6']);
 
-    fireEvent.change(field('Weekly Target %'), { target: { value: '7' } });
-    fireEvent.change(field('Custom Order %'), { target: { value: 'not a number' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Update Profile' }));
+      fireEvent.change(field('Weekly Target %'), { target: { value: '7' } });
+      fireEvent.change(field('Custom Order %'), { target: { value: 'not a number' } });
+      fireEvent.click(screen.getByRole('button', { name: 'Update Profile' }));
 
-    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(await stored()).toMatchObject({ ...ALLOCATIONS, weekly_allocation_pct: 7, custom_order_pct: 0 });
-  });
+      await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+      expect(await stored()).toMatchObject({ ...ALLOCATIONS, weekly_allocation_pct: 7, custom_order_pct: 0 });
+    },
+  );
 
   it('keeps only ten digits of the contact number, and refuses a blank name', async () => {
     const { toasts, stored } = await screenAs('ADMIN');

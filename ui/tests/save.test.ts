@@ -108,7 +108,11 @@ describe('saving', () => {
       host.failWrites.add('storvane.sqlite');
       expect(await database.saveDatabaseDurably()).toBe(false);
     } else {
-      globalThis.indexedDB = { open: () => { throw new Error('gone'); } } as unknown as IDBFactory;
+      globalThis.indexedDB = {
+        open: () => {
+          throw new Error('gone');
+        },
+      } as unknown as IDBFactory;
       expect(await database.saveDatabaseDurably()).toBe(false);
     }
   });

@@ -38,7 +38,9 @@ describe('STORVANE_AI_ORIGINS', () => {
 
   it('names the origins in connect-src beside the page and the rates service, nowhere else', () => {
     const policy = contentSecurityPolicy(undefined, ['http://127.0.0.1:8000', 'https://shop.example']);
-    expect(connectSrc(policy)).toBe("connect-src 'self' https://open.er-api.com http://127.0.0.1:8000 https://shop.example");
+    expect(connectSrc(policy)).toBe(
+      "connect-src 'self' https://open.er-api.com http://127.0.0.1:8000 https://shop.example",
+    );
     expect(policy.replace(/connect-src [^;]*/, '')).toBe(contentSecurityPolicy().replace(/connect-src [^;]*/, ''));
     expect(connectSrc(contentSecurityPolicy('https://rates.test'))).toBe("connect-src 'self' https://rates.test");
   });
@@ -58,7 +60,10 @@ describe('STORVANE_AI_ORIGINS', () => {
           return connectSrc(response.headers.get('content-security-policy') ?? '');
         }),
       );
-      expect(headers).toEqual(["connect-src 'self' https://open.er-api.com http://127.0.0.1:8000", "connect-src 'self' https://open.er-api.com"]);
+      expect(headers).toEqual([
+        "connect-src 'self' https://open.er-api.com http://127.0.0.1:8000",
+        "connect-src 'self' https://open.er-api.com",
+      ]);
     } finally {
       await Promise.all(servers.map((server) => new Promise((done) => server.close(done))));
       await rm(root, { recursive: true });

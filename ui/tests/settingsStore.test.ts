@@ -21,9 +21,9 @@ const service = vi.hoisted(() => ({
 
 async function storeWith(rows: SettingRow[] | Error) {
   vi.doMock('../src/data/settingsService', () => service);
-  service.getSettings.mockReset().mockImplementation(() =>
-    rows instanceof Error ? Promise.reject(rows) : Promise.resolve(rows),
-  );
+  service.getSettings
+    .mockReset()
+    .mockImplementation(() => (rows instanceof Error ? Promise.reject(rows) : Promise.resolve(rows)));
   service.setSetting.mockReset();
   const { useSettingsStore, settingsStore } = await import('../src/data/settingsStore');
   return { useSettingsStore, settingsStore };
@@ -40,11 +40,14 @@ describe('settings store', () => {
     ['store_address', [{ key: 'store_address', value: '' }], ''],
     ['custom_key', [{ key: 'custom_key', value: 'kept' }], 'kept'],
     ['constructor', [], undefined],
-  ] as Array<[string, SettingRow[], string | undefined]>)('get(%s) with rows %j answers %s', async (key, rows, expected) => {
-    const { settingsStore } = await storeWith(rows);
-    await settingsStore.load();
-    expect(settingsStore.get(key)).toBe(expected);
-  });
+  ] as Array<[string, SettingRow[], string | undefined]>)(
+    'get(%s) with rows %j answers %s',
+    async (key, rows, expected) => {
+      const { settingsStore } = await storeWith(rows);
+      await settingsStore.load();
+      expect(settingsStore.get(key)).toBe(expected);
+    },
+  );
 
   it('answers the defaults before load and marks itself loaded afterwards', async () => {
     const { settingsStore, useSettingsStore } = await storeWith([{ key: 'label_width', value: '40' }]);
@@ -56,7 +59,9 @@ describe('settings store', () => {
   });
 
   it('a failing load keeps the defaults, sets loaded and does not fail', async () => {
-    const { settingsStore, useSettingsStore } = await storeWith(new Error('Database not initialized. Call initDatabase() first.'));
+    const { settingsStore, useSettingsStore } = await storeWith(
+      new Error('Database not initialized. Call initDatabase() first.'),
+    );
     await expect(settingsStore.load()).resolves.toBeUndefined();
     expect(useSettingsStore.getState().loaded).toBe(true);
     expect(settingsStore.get('auto_report')).toBe('true');

@@ -16,7 +16,13 @@ async function loadStore() {
   return { store: useStockAlertStore, state: () => useStockAlertStore.getState() };
 }
 
-const product = (id: number, stock: number) => ({ id, name: `P${id}`, stock_quantity: stock, reorder_point: 5, category: 'C' });
+const product = (id: number, stock: number) => ({
+  id,
+  name: `P${id}`,
+  stock_quantity: stock,
+  reorder_point: 5,
+  category: 'C',
+});
 
 beforeEach(() => {
   calls = 0;

@@ -12,10 +12,13 @@ describe('theme resolution', () => {
     ['midnight-violet', false, 'midnight-violet', true],
     ['emerald', true, 'emerald', false],
     ['high-contrast', true, 'high-contrast', false],
-  ] as Array<[ThemeId, boolean, string, boolean]>)('%s with a dark desktop %s is %s (dark for logos: %s)', (theme, dark, resolved, isDark) => {
-    expect(resolveTheme(theme, dark)).toBe(resolved);
-    expect(countsAsDark(theme, dark)).toBe(isDark);
-  });
+  ] as Array<[ThemeId, boolean, string, boolean]>)(
+    '%s with a dark desktop %s is %s (dark for logos: %s)',
+    (theme, dark, resolved, isDark) => {
+      expect(resolveTheme(theme, dark)).toBe(resolved);
+      expect(countsAsDark(theme, dark)).toBe(isDark);
+    },
+  );
 
   it.each([
     [null, false, 'light'],
@@ -48,7 +51,10 @@ describe('theme store', () => {
     const { useThemeStore } = await import('../src/shared/theme/themeStore');
     expect(useThemeStore.getState().theme).toBe('system');
     useThemeStore.getState().setTheme('ocean');
-    expect(JSON.parse(localStorage.getItem('storvane-theme') as string)).toEqual({ state: { theme: 'ocean' }, version: 0 });
+    expect(JSON.parse(localStorage.getItem('storvane-theme') as string)).toEqual({
+      state: { theme: 'ocean' },
+      version: 0,
+    });
 
     vi.resetModules();
     const again = await import('../src/shared/theme/themeStore');

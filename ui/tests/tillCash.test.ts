@@ -64,7 +64,11 @@ describe('cash tendered against the payable on the screen', () => {
     ['one line with 18 % GST: 180 + 32.40', [line(1, 90, 2, 18)], '₹212.40'],
     ['a payable with float dust: 3 × 33.10 = 99.30000000000001', [line(1, 33.1, 3, 0)], '₹99.30'],
     ['paise below one half: 3 × 10.01 at 5 % = 31.5315', [line(1, 10.01, 3, 5)], '₹31.53'],
-    ['several lines: 1,924 and 115.45 GST', [line(1, 350, 1, 5), line(2, 1299, 1, 5), line(3, 275, 1, 12)], '₹2,039.45'],
+    [
+      'several lines: 1,924 and 115.45 GST',
+      [line(1, 350, 1, 5), line(2, 1299, 1, 5), line(3, 275, 1, 12)],
+      '₹2,039.45',
+    ],
   ])('%s', async (_, lines, payable) => {
     const exact = await till(lines, typed(payable));
     expect(exact.shown).toBe(payable);

@@ -51,7 +51,10 @@ describe('confirmDialog', () => {
     const { confirmDialog } = await import('../src/shared/confirmDialog');
     expect(await confirmDialog('Are you sure you want to log out?', 'Log Out')).toBe(expected);
     expect(calls).toEqual([
-      ['dialog_message', { message: 'Are you sure you want to log out?', title: 'Log Out', kind: 'warning', buttons: ['Yes', 'No'] }],
+      [
+        'dialog_message',
+        { message: 'Are you sure you want to log out?', title: 'Log Out', kind: 'warning', buttons: ['Yes', 'No'] },
+      ],
     ]);
   });
 

@@ -117,7 +117,13 @@ describe('sending', () => {
     vi.stubGlobal('window', { open });
     const { shareReceiptOnWhatsapp } = await import('../src/sales/whatsappReceipt');
 
-    await shareReceiptOnWhatsapp('sale', bill(), [{ product_name: 'Pen', quantity: 1, selling_price: 10, discount: 0 }], '9876543210', 5);
+    await shareReceiptOnWhatsapp(
+      'sale',
+      bill(),
+      [{ product_name: 'Pen', quantity: 1, selling_price: 10, discount: 0 }],
+      '9876543210',
+      5,
+    );
 
     expect(open).toHaveBeenCalledTimes(1);
     const [url, target] = open.mock.calls[0] as [string, string];

@@ -74,7 +74,9 @@ test('text beyond ASCII crosses both ways intact, and a sale crosses as one reco
 
   const [product] = core.call('getAllProducts').result;
   const line = { ...product, product_id: product.id, product_name: product.name, quantity: 1, discount: 0 };
-  const sale = core.call('createBill', [{ lines: [line], paymentMode: 'UPI', customerName: 'Aśha', couponCode: 'X', couponDiscount: 1 }]);
+  const sale = core.call('createBill', [
+    { lines: [line], paymentMode: 'UPI', customerName: 'Aśha', couponCode: 'X', couponDiscount: 1 },
+  ]);
   assert.equal(sale.ok, true, sale.error);
   assert.equal(sale.save, true);
   assert.equal(sale.result.customer_name, 'Aśha');

@@ -5,7 +5,17 @@
 // or a tool is missing, or the executable is older than the interface build it should embed; when
 // CI is set that fails instead. STORVANE_HOST_EXE names another build of the host.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -105,8 +115,8 @@ function running(pid: number): boolean {
   }
 }
 
-const sqlite = (file: string, sql: string) => execFileSync('sqlite3', ['-readonly', file, sql], { encoding: 'utf8' }).trim();
-
+const sqlite = (file: string, sql: string) =>
+  execFileSync('sqlite3', ['-readonly', file, sql], { encoding: 'utf8' }).trim();
 
 describe.skipIf(reason !== null)('the desktop window', () => {
   let root: string;
@@ -136,7 +146,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     const log = openSync(join(root, 'host.log'), 'w');
     driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', log, log] });
     base = `http://127.0.0.1:${port}`;
-    await until('the driver', async () => ((await wd(base, 'GET', '/status')).value as { ready?: boolean }).ready || null);
+    await until(
+      'the driver',
+      async () => ((await wd(base, 'GET', '/status')).value as { ready?: boolean }).ready || null,
+    );
   }, 60_000);
 
   const ended = (child: ChildProcess | undefined) =>
@@ -162,12 +175,14 @@ describe.skipIf(reason !== null)('the desktop window', () => {
 
   /** Waits for the sign-in screen; a failure tells what the page and the host said instead. */
   async function signInScreen(w: WindowSession): Promise<void> {
-    await until('the sign-in screen', () => w.text("//*[text()='Secure Authentication Portal']"), 60_000).catch(async (err) => {
-      const page = await w
-        .run('return document.body.innerText.slice(0, 300) + " | host: " + !!window.__STORVANE_HOST__')
-        .catch((e: unknown) => String(e));
-      throw new Error(`${(err as Error).message}; page: ${String(page)}; log: ${hostLog()}`);
-    });
+    await until('the sign-in screen', () => w.text("//*[text()='Secure Authentication Portal']"), 60_000).catch(
+      async (err) => {
+        const page = await w
+          .run('return document.body.innerText.slice(0, 300) + " | host: " + !!window.__STORVANE_HOST__')
+          .catch((e: unknown) => String(e));
+        throw new Error(`${(err as Error).message}; page: ${String(page)}; log: ${hostLog()}`);
+      },
+    );
   }
 
   async function signIn(w: WindowSession, pin: string): Promise<void> {
@@ -176,7 +191,9 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   }
 
   const topBarTitle = (w: WindowSession, want: string) =>
-    until(`the title ${want}`, async () => ((await w.text("//header[contains(@class,'topbar')]//h1")) === want ? want : null));
+    until(`the title ${want}`, async () =>
+      (await w.text("//header[contains(@class,'topbar')]//h1")) === want ? want : null,
+    );
 
   it('signs in as the owner, shows the dashboard, logs out through the host dialog', async () => {
     const home = makeHome(root, 'owner');
@@ -191,7 +208,14 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.click("//button[contains(@class,'user-button')]");
       const dialog = await until('the host dialog', async () => {
         try {
-          return execFileSync('xdotool', ['search', '--name', '^Log Out$'], { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' }).trim().split('\n')[0] || null;
+          return (
+            execFileSync('xdotool', ['search', '--name', '^Log Out$'], {
+              env: { ...process.env, DISPLAY: display },
+              encoding: 'utf8',
+            })
+              .trim()
+              .split('\n')[0] || null
+          );
         } catch {
           return null;
         }
@@ -208,7 +232,11 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     const home = makeHome(root, 'print');
     const w = await openWindow(base, home.launcher);
     try {
-      await until('the page', async () => ((await w.run('return !!window.__STORVANE_HOST__')) === true ? true : null), 60_000);
+      await until(
+        'the page',
+        async () => ((await w.run('return !!window.__STORVANE_HOST__')) === true ? true : null),
+        60_000,
+      );
       const html = receiptHtml(
         {
           bill_number: 'BILL-00007',
@@ -225,7 +253,9 @@ describe.skipIf(reason !== null)('the desktop window', () => {
         html,
       );
       expect(answer).toBe('ok');
-      const printed = await until('the opener', async () => (existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null));
+      const printed = await until('the opener', async () =>
+        existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null,
+      );
       // Every value arrives as text: no script, tag or markup from the bill survives.
       expect(printed).toContain('&lt;script&gt;alert(1)&lt;/script&gt;Tea');
       expect(printed).toContain('Asha &lt;b&gt;');
@@ -252,7 +282,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     try {
       await signInScreen(first);
       await until('the database file with its tables', async () =>
-        existsSync(home.database) && sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1' ? true : null,
+        existsSync(home.database) &&
+        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1'
+          ? true
+          : null,
       );
     } finally {
       await first.close();
@@ -261,7 +294,9 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
     await until('the first host to end', async () => (running(firstPid) ? null : true));
     execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });
-    expect(sqlite(home.database, "SELECT count(*) FROM products WHERE barcode IN ('8901262150019', '8903000000019')")).toBe('2');
+    expect(
+      sqlite(home.database, "SELECT count(*) FROM products WHERE barcode IN ('8901262150019', '8903000000019')"),
+    ).toBe('2');
     expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
 
     const w = await openWindow(base, home.launcher);
@@ -271,9 +306,14 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(await topBarTitle(w, 'Billing')).toBe('Billing');
       expect(await w.run('return location.hash')).toBe('#/billing');
       // The seeded file is what the host opened: the shop's products are on the quick-add panel.
-      await until('the seeded products', () => w.find("//section[@aria-label='Quick Add']//button[contains(., 'Amul Butter')]"));
+      await until('the seeded products', () =>
+        w.find("//section[@aria-label='Quick Add']//button[contains(., 'Amul Butter')]"),
+      );
       await until('the focused search box', async () =>
-        (await w.run("return document.activeElement && document.activeElement.getAttribute('aria-label')")) === 'Search products' ? true : null,
+        (await w.run("return document.activeElement && document.activeElement.getAttribute('aria-label')")) ===
+        'Search products'
+          ? true
+          : null,
       );
 
       // Every toast of the sale, in order: a scan read wrongly would add one ("Product not found").
@@ -290,7 +330,8 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       // a busy machine stretches a burst past the scanner's gap. The same product again is one
       // more of it.
       const line = (name: string) => `//*[contains(@class,'till-line') and @data-product='${name}']`;
-      const quantity = (name: string) => w.run('return document.querySelector(arguments[0]).value', `input[aria-label="Quantity of ${name}"]`);
+      const quantity = (name: string) =>
+        w.run('return document.querySelector(arguments[0]).value', `input[aria-label="Quantity of ${name}"]`);
       const scanOutsideFields = async (code: string) => {
         await w.click("//section[@aria-label='Current Transaction']//h3");
         await w.scan(code);
@@ -303,7 +344,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await until('two butters', async () => ((await quantity('Amul Butter 500g')) === '2' ? true : null));
       expect(await w.run("return document.querySelectorAll('.till-line').length")).toBe(2);
       expect(await quantity('Desi Ghee 1L')).toBe('1');
-      expect(await w.run("return document.querySelector('input[aria-label=\"Search products\"]').value")).toBe('');
+      expect(await w.run('return document.querySelector(\'input[aria-label="Search products"]\').value')).toBe('');
       expect(await toastsSoFar()).toEqual([]);
 
       // The customer with points, typed as a person types.
@@ -311,26 +352,40 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.type('Ravi');
       await w.click("//ul[@aria-label='Customer results']/li[.//*[text()='Ravi Kumar']]");
       await until('the customer panel', async () =>
-        (await w.text("//div[contains(@class,'till-customer-panel') and @data-customer='Ravi Kumar']"))?.includes('Points: 500') ? true : null,
+        (await w.text("//div[contains(@class,'till-customer-panel') and @data-customer='Ravi Kumar']"))?.includes(
+          'Points: 500',
+        )
+          ? true
+          : null,
       );
 
       // The coupon, typed in lower case, taken in capitals, applied with Enter; then the points.
       await w.click("//input[@aria-label='Enter coupon code']");
       await w.type('save50');
       await until('the coupon in capitals', async () =>
-        (await w.run("return document.querySelector('input[aria-label=\"Enter coupon code\"]').value")) === 'SAVE50' ? true : null,
+        (await w.run('return document.querySelector(\'input[aria-label="Enter coupon code"]\').value')) === 'SAVE50'
+          ? true
+          : null,
       );
       await w.type(ENTER);
-      await until('the applied coupon', () => w.find("//div[contains(@class,'till-applied') and @data-coupon='SAVE50']"));
+      await until('the applied coupon', () =>
+        w.find("//div[contains(@class,'till-applied') and @data-coupon='SAVE50']"),
+      );
       await w.click("//section[@aria-label='Points Redemption']//button[normalize-space()='Redeem Points']");
-      await until('the redemption toast', () => w.find("//div[contains(@class,'toast') and contains(., 'Redeemed 500 points!')]"));
+      await until('the redemption toast', () =>
+        w.find("//div[contains(@class,'toast') and contains(., 'Redeemed 500 points!')]"),
+      );
 
       // 2 × 275 + 620 = 1170 net, GST 12 % = 140.40, less 50 (coupon) and 125 (500 points at
       // 0.25): 1135.40 payable, so 1135 points earned at one point a rupee; 1200 tendered, 64.60 back.
-      await until('the payable', async () => ((await w.text("//*[@data-testid='payable']")) === '₹1,135.40' ? true : null));
+      await until('the payable', async () =>
+        (await w.text("//*[@data-testid='payable']")) === '₹1,135.40' ? true : null,
+      );
       await w.click("//label[span[text()='Cash Tendered']]/input");
       await w.type('1200');
-      await until('the change', () => w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹64.60']"));
+      await until('the change', () =>
+        w.find("//p[contains(@class,'till-change') and normalize-space(.)='Change: ₹64.60']"),
+      );
       expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
       await w.screenshot(`${SHOTS}host-till.png`);
 
@@ -358,7 +413,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
           home.database,
           'SELECT product_name, quantity, mrp, selling_price, discount, gst_rate, round(gst_amount, 2), total FROM bill_items ORDER BY id',
         ),
-        stock: sqlite(home.database, "SELECT name, stock_quantity FROM products WHERE barcode IN ('8901262150019', '8903000000019') ORDER BY name"),
+        stock: sqlite(
+          home.database,
+          "SELECT name, stock_quantity FROM products WHERE barcode IN ('8901262150019', '8903000000019') ORDER BY name",
+        ),
         ledger: sqlite(
           home.database,
           "SELECT type, points, bill_id FROM reward_transactions WHERE customer_id = (SELECT id FROM customers WHERE phone = '9876543210') ORDER BY points",
@@ -370,8 +428,14 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(seen.toasts.filter((t) => t.error)).toEqual([]);
       expect(await toastsSoFar()).toEqual(['Coupon applied: SAVE50', 'Redeemed 500 points!', 'You earned 1135 points']);
 
-      expect(atToast.bill).toBe('BILL-00001|1220.0|225.0|140.4|1135.4|CASH|1200.0|64.6|Ravi Kumar|SAVE50|50.0|500|125.0|1135|COMPLETED');
-      expect(atToast.items).toBe(['Amul Butter 500g|2|285.0|275.0|0.0|12.0|66.0|550.0', 'Desi Ghee 1L|1|650.0|620.0|0.0|12.0|74.4|620.0'].join('\n'));
+      expect(atToast.bill).toBe(
+        'BILL-00001|1220.0|225.0|140.4|1135.4|CASH|1200.0|64.6|Ravi Kumar|SAVE50|50.0|500|125.0|1135|COMPLETED',
+      );
+      expect(atToast.items).toBe(
+        ['Amul Butter 500g|2|285.0|275.0|0.0|12.0|66.0|550.0', 'Desi Ghee 1L|1|650.0|620.0|0.0|12.0|74.4|620.0'].join(
+          '\n',
+        ),
+      );
       expect(atToast.stock).toBe('Amul Butter 500g|18\nDesi Ghee 1L|7');
       expect(atToast.ledger).toBe('REDEEM|-500|1\nEARN|500|\nEARN|1135|1');
       expect(atToast.balance).toBe('1135');
@@ -381,14 +445,18 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await until('the empty cart', () => w.find("//*[text()='Your cart is empty']"));
 
       // The receipt went to the print command, and from there to the opener.
-      const printed = await until('the printed receipt', async () => (existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null));
+      const printed = await until('the printed receipt', async () =>
+        existsSync(home.printed) ? readFileSync(home.printed, 'utf8') : null,
+      );
       expect(printed).toContain('Bill No: BILL-00001');
       expect(printed).toContain('Customer: Ravi Kumar');
       expect(printed).toContain('Amul Butter 500g');
       expect(readFileSync(home.printedPath, 'utf8').startsWith(home.run + '/')).toBe(true);
     } catch (err) {
       const toasts = await w.run('return window.__svToasts').catch(() => null);
-      throw new Error(`${(err as Error).message}; toasts: ${JSON.stringify(toasts)}; log: ${hostLog()}`, { cause: err });
+      throw new Error(`${(err as Error).message}; toasts: ${JSON.stringify(toasts)}; log: ${hostLog()}`, {
+        cause: err,
+      });
     } finally {
       await w.close();
     }

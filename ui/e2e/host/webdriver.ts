@@ -36,7 +36,12 @@ export function startXvfb(): Promise<{ display: string; process: ChildProcess }>
   });
 }
 
-export async function wd(base: string, method: string, path: string, body?: unknown): Promise<{ status: number; value: unknown }> {
+export async function wd(
+  base: string,
+  method: string,
+  path: string,
+  body?: unknown,
+): Promise<{ status: number; value: unknown }> {
   const response = await fetch(base + path, {
     method,
     headers: { 'content-type': 'application/json' },
@@ -138,13 +143,13 @@ export async function openWindow(base: string, binary: string): Promise<WindowSe
     // till ignores) takes that delay, so the code itself arrives as one burst.
     scan: (code) => keys([...press(SHIFT), ...Array.from(code).flatMap(press), ...press(ENTER)]),
     type: (text, pauseMs = 90) =>
-      keys(Array.from(text).flatMap((c, i) => [...(i > 0 ? [{ type: 'pause' as const, duration: pauseMs }] : []), ...press(c)])),
-    chord: (key) =>
-      keys([
-        { type: 'keyDown', value: CONTROL },
-        ...press(key),
-        { type: 'keyUp', value: CONTROL },
-      ]),
+      keys(
+        Array.from(text).flatMap((c, i) => [
+          ...(i > 0 ? [{ type: 'pause' as const, duration: pauseMs }] : []),
+          ...press(c),
+        ]),
+      ),
+    chord: (key) => keys([{ type: 'keyDown', value: CONTROL }, ...press(key), { type: 'keyUp', value: CONTROL }]),
     async screenshot(file) {
       const r = await wd(base, 'GET', `${path}/screenshot`);
       if (r.status !== 200 || typeof r.value !== 'string') throw new Error(`no screenshot: ${JSON.stringify(r.value)}`);

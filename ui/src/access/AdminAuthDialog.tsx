@@ -62,38 +62,44 @@ export function AdminAuthDialog() {
 
   return (
     // No keyboard input here: Escape does not refuse, only the close button and the backdrop do.
-    <Modal onClose={close} labelledBy="admin-auth-title" escape={false} className="modal admin-auth" style={{ width: 320 }}>
-        <div className="admin-auth-head">
-          <div className="admin-auth-lock" aria-hidden="true">
-            <Lock size={18} />
-          </div>
-          <div>
-            <h2 id="admin-auth-title">Authorization Required</h2>
-            <p className="admin-auth-sub">Supervisor PIN Required</p>
-          </div>
-          <button type="button" className="icon-button" aria-label="Close" onClick={close}>
-            <X size={18} />
-          </button>
+    <Modal
+      onClose={close}
+      labelledBy="admin-auth-title"
+      escape={false}
+      className="modal admin-auth"
+      style={{ width: 320 }}
+    >
+      <div className="admin-auth-head">
+        <div className="admin-auth-lock" aria-hidden="true">
+          <Lock size={18} />
         </div>
-        <PinDots count={pin.length} />
-        {error && (
-          <p className="auth-error" role="alert">
-            {error}
-          </p>
-        )}
-        <Keypad
-          onDigit={(d) => {
-            if (pin.length < 4) {
-              setPin(pin + d);
-              setError('');
-            }
-          }}
-          onLeft={() => setPin(pin.slice(0, -1))}
-          onRight={() => void verify()}
-          leftLabel="DEL"
-          rightLabel="VERIFY"
-          disabled={busy}
-        />
+        <div>
+          <h2 id="admin-auth-title">Authorization Required</h2>
+          <p className="admin-auth-sub">Supervisor PIN Required</p>
+        </div>
+        <button type="button" className="icon-button" aria-label="Close" onClick={close}>
+          <X size={18} />
+        </button>
+      </div>
+      <PinDots count={pin.length} />
+      {error && (
+        <p className="auth-error" role="alert">
+          {error}
+        </p>
+      )}
+      <Keypad
+        onDigit={(d) => {
+          if (pin.length < 4) {
+            setPin(pin + d);
+            setError('');
+          }
+        }}
+        onLeft={() => setPin(pin.slice(0, -1))}
+        onRight={() => void verify()}
+        leftLabel="DEL"
+        rightLabel="VERIFY"
+        disabled={busy}
+      />
     </Modal>
   );
 }

@@ -14,7 +14,12 @@ import {
   verifyTotp,
 } from './totpService';
 
-type CardState = { step: 'loading' } | { step: 'unreadable'; message: string } | { step: 'off' } | { step: 'confirming'; secret: string; qr: string } | { step: 'on' };
+type CardState =
+  | { step: 'loading' }
+  | { step: 'unreadable'; message: string }
+  | { step: 'off' }
+  | { step: 'confirming'; secret: string; qr: string }
+  | { step: 'on' };
 
 /** The owner's two-factor set-up: not enrolled, confirming a new secret, enrolled. */
 export function TwoFactorCard() {
@@ -30,7 +35,8 @@ export function TwoFactorCard() {
       .then((enrolled) => live && setState({ step: enrolled ? 'on' : 'off' }))
       .catch((err: unknown) => {
         console.error('[2FA] Enrolment could not be read:', err);
-        if (live) setState({ step: 'unreadable', message: `The two-factor state could not be read: ${errorText(err)}` });
+        if (live)
+          setState({ step: 'unreadable', message: `The two-factor state could not be read: ${errorText(err)}` });
       });
     return () => {
       live = false;

@@ -120,7 +120,13 @@ export function UserManagementCard() {
                   <span className={`user-row-role ${ROLE_CLASS[user.role] ?? 'role-cashier'}`}>{user.role}</span>
                 </div>
                 <div className="user-row-actions">
-                  <button type="button" className="icon-button" title="Change PIN" aria-label="Change PIN" onClick={() => void onChangePin(user)}>
+                  <button
+                    type="button"
+                    className="icon-button"
+                    title="Change PIN"
+                    aria-label="Change PIN"
+                    onClick={() => void onChangePin(user)}
+                  >
                     <KeyRound size={16} />
                   </button>
                   {user.role !== 'SUPERADMIN' && (

@@ -15,8 +15,7 @@ export type UserListRow = SignedInUser;
 
 export const findUserByPin = (pin: string) => callCore('findUserByPin', pin);
 export const listUsers = () => callCore('listUsers');
-export const createUser = (username: string, pin: string, role: Role) =>
-  callCore('createUser', username, pin, role);
+export const createUser = (username: string, pin: string, role: Role) => callCore('createUser', username, pin, role);
 export const changePin = (userId: number, pin: string) => callCore('changePin', userId, pin);
 export const changeRole = (userId: number, role: Role) => callCore('changeRole', userId, role);
 export const deleteUser = (userId: number) => callCore('deleteUser', userId);

@@ -70,7 +70,8 @@ export function CouponManagementCard() {
       for (const message of checks.messages) showToast(message, 'error');
       return;
     }
-    if (checks.warnings.length > 0 && !(await confirmDialog(warningsQuestion(checks.warnings), 'Confirm Action'))) return;
+    if (checks.warnings.length > 0 && !(await confirmDialog(warningsQuestion(checks.warnings), 'Confirm Action')))
+      return;
     setSaving(true);
     try {
       const fields = couponFieldsOf(form);
@@ -132,14 +133,23 @@ export function CouponManagementCard() {
             </label>
             <label className="form-field">
               <span>Type</span>
-              <select value={form.type} onChange={(e) => change({ type: e.target.value === 'FLAT' ? 'FLAT' : 'PERCENT' })}>
+              <select
+                value={form.type}
+                onChange={(e) => change({ type: e.target.value === 'FLAT' ? 'FLAT' : 'PERCENT' })}
+              >
                 <option value="PERCENT">Percentage (%)</option>
                 <option value="FLAT">Flat (₹)</option>
               </select>
             </label>
             <label className="form-field">
               <span>{percent ? 'Percentage (%)' : 'Flat Amount (₹)'}</span>
-              <input type="number" min={0} step={0.01} value={form.value} onChange={(e) => change({ value: e.target.value })} />
+              <input
+                type="number"
+                min={0}
+                step={0.01}
+                value={form.value}
+                onChange={(e) => change({ value: e.target.value })}
+              />
               {vHint && <small className="error">{vHint}</small>}
             </label>
             <label className="form-field">
@@ -149,13 +159,23 @@ export function CouponManagementCard() {
             {percent && (
               <label className="form-field">
                 <span>Max Discount Cap (₹) — 0 = no cap</span>
-                <input type="number" value={form.maxDiscount} onChange={(e) => change({ maxDiscount: e.target.value })} />
+                <input
+                  type="number"
+                  value={form.maxDiscount}
+                  onChange={(e) => change({ maxDiscount: e.target.value })}
+                />
                 {cHint && <small className="muted">{cHint}</small>}
               </label>
             )}
             <label className="form-field">
               <span>Usage Limit</span>
-              <input type="number" min={1} step={1} value={form.usageLimit} onChange={(e) => change({ usageLimit: e.target.value })} />
+              <input
+                type="number"
+                min={1}
+                step={1}
+                value={form.usageLimit}
+                onChange={(e) => change({ usageLimit: e.target.value })}
+              />
             </label>
             <label className="form-field">
               <span>Expires At</span>

@@ -61,8 +61,7 @@ export const getCustomerByPhone = (phone: string) => callCore('getCustomerByPhon
 export const findOrCreateCustomer = (phone: string, name: string, dob?: string | null, referrerPhone?: string | null) =>
   callCore('findOrCreateCustomer', phone, name, dob ?? null, referrerPhone ?? null);
 export const getPointsBalance = (customerId: number) => callCore('getPointsBalance', customerId);
-export const getAllRewardTransactions = (from: string, to: string) =>
-  callCore('getAllRewardTransactions', from, to);
+export const getAllRewardTransactions = (from: string, to: string) => callCore('getAllRewardTransactions', from, to);
 export const buildPointsReversalOps = (billId: number) => callCore('buildPointsReversalOps', billId);
 export const upgradeTierIfNeeded = (customerId: number, lifetimeSpend: number) =>
   callCore('upgradeTierIfNeeded', customerId, lifetimeSpend);

@@ -246,5 +246,4 @@ export async function settleSaves(): Promise<void> {
 onSaveRequested(() => void saveDatabase());
 
 // The host waits (a few seconds at most) for this before it lets the window close.
-(globalThis as typeof globalThis & { __storvaneBeforeClose?: () => Promise<void> }).__storvaneBeforeClose =
-  settleSaves;
+(globalThis as typeof globalThis & { __storvaneBeforeClose?: () => Promise<void> }).__storvaneBeforeClose = settleSaves;

@@ -89,7 +89,13 @@ export function ProductImageEditor({ product, onChange }: ProductImageEditorProp
       ) : url ? (
         <>
           <img className="image-editor-picture" src={url} alt="" />
-          <button type="button" className="image-editor-remove" title="Remove image" aria-label="Remove image" onClick={() => void remove()}>
+          <button
+            type="button"
+            className="image-editor-remove"
+            title="Remove image"
+            aria-label="Remove image"
+            onClick={() => void remove()}
+          >
             <X size={14} />
           </button>
         </>

@@ -59,8 +59,8 @@ export interface NewProduct {
 
 /** Fields `updateProduct` writes; other keys of a record are ignored by the core. */
 export type ProductChanges = Partial<Omit<NewProduct, 'is_quick_add'>> & { is_quick_add?: number | boolean } & Partial<
-  Pick<Product, 'id' | 'created_at' | 'updated_at'>
->;
+    Pick<Product, 'id' | 'created_at' | 'updated_at'>
+  >;
 
 export interface BarcodeDetection {
   valid: boolean;

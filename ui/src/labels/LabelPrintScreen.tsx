@@ -192,7 +192,12 @@ export function LabelPrintScreen() {
             <button type="button" className="btn btn-secondary" disabled={queue.length === 0} onClick={clearQueue}>
               <X size={16} aria-hidden="true" /> Clear Queue
             </button>
-            <button type="button" className="btn btn-primary" disabled={queue.length === 0 || printing} onClick={printBatch}>
+            <button
+              type="button"
+              className="btn btn-primary"
+              disabled={queue.length === 0 || printing}
+              onClick={printBatch}
+            >
               <Printer size={16} aria-hidden="true" /> Print Batch ({total} labels)
             </button>
           </footer>

@@ -1,11 +1,6 @@
 // Label printer and template preferences; every change is kept at once.
 import { LayoutTemplate, Printer, Ruler, Settings2 } from 'lucide-react';
-import {
-  useLabelSettingsStore,
-  type PaperSize,
-  type PrinterTarget,
-  type TemplateToggle,
-} from './labelSettingsStore';
+import { useLabelSettingsStore, type PaperSize, type PrinterTarget, type TemplateToggle } from './labelSettingsStore';
 import './labels.css';
 
 const TARGETS: ReadonlyArray<[PrinterTarget, string]> = [
@@ -89,7 +84,12 @@ export function LabelSettingsScreen() {
                 <span className="switch-label">{title}</span>
                 <span className="panel-caption">{line}</span>
               </span>
-              <input type="checkbox" role="switch" checked={s[field]} onChange={(e) => s.setToggle(field, e.target.checked)} />
+              <input
+                type="checkbox"
+                role="switch"
+                checked={s[field]}
+                onChange={(e) => s.setToggle(field, e.target.checked)}
+              />
             </label>
           ))}
         </section>

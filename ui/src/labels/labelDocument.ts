@@ -28,7 +28,10 @@ function amount(value: number | null | undefined): number {
   return typeof value === 'number' && Number.isFinite(value) ? value : 0;
 }
 
-export function buildLabelDocument(label: LabelContent, format: (n: number) => string = (n) => formatAmount(n)): string {
+export function buildLabelDocument(
+  label: LabelContent,
+  format: (n: number) => string = (n) => formatAmount(n),
+): string {
   const { look } = label;
   const category =
     look.showCategory && label.category !== ''

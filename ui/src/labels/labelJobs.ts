@@ -29,7 +29,10 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 async function printJobs(jobs: readonly LabelJob[]): Promise<void> {
   for (const job of jobs) {
     for (let i = 0; i < job.quantity; i++) {
-      printLabel({ name: job.name, barcode: job.barcode, selling_price: job.selling_price ?? job.mrp, mrp: job.mrp }, job.format);
+      printLabel(
+        { name: job.name, barcode: job.barcode, selling_price: job.selling_price ?? job.mrp, mrp: job.mrp },
+        job.format,
+      );
       await pause(LABEL_GAP_MS);
     }
   }

@@ -8,7 +8,8 @@ export interface PreviewProduct {
   mrp?: number | null;
 }
 
-const positive = (v: number | null | undefined): number | null => (typeof v === 'number' && Number.isFinite(v) && v !== 0 ? v : null);
+const positive = (v: number | null | undefined): number | null =>
+  typeof v === 'number' && Number.isFinite(v) && v !== 0 ? v : null;
 
 /** The selling price, else the first alternative price, else 0. */
 export function previewPrice(p: PreviewProduct): number {

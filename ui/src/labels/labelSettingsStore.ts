@@ -82,7 +82,8 @@ function entryOf(stored: unknown): QueueEntry | null {
 export function preferencesOf(stored: unknown): LabelPreferences {
   const prefs: LabelPreferences = { ...LABEL_DEFAULTS, printQueue: [] };
   if (!isRecord(stored)) return prefs;
-  if ((PRINTER_TARGETS as readonly unknown[]).includes(stored.printerTarget)) prefs.printerTarget = stored.printerTarget as PrinterTarget;
+  if ((PRINTER_TARGETS as readonly unknown[]).includes(stored.printerTarget))
+    prefs.printerTarget = stored.printerTarget as PrinterTarget;
   if ((PAPER_SIZES as readonly unknown[]).includes(stored.paperSize)) prefs.paperSize = stored.paperSize as PaperSize;
   for (const key of TEMPLATE_TOGGLES) {
     const value = stored[key];
@@ -108,11 +109,14 @@ export const useLabelSettingsStore = create<LabelSettingsState>()(
           const queued = s.printQueue.some((e) => e.productId === entry.productId);
           return {
             printQueue: queued
-              ? s.printQueue.map((e) => (e.productId === entry.productId ? { ...e, quantity: e.quantity + quantity } : e))
+              ? s.printQueue.map((e) =>
+                  e.productId === entry.productId ? { ...e, quantity: e.quantity + quantity } : e,
+                )
               : [...s.printQueue, { ...entry, quantity }],
           };
         }),
-      removeItemFromQueue: (productId) => set((s) => ({ printQueue: s.printQueue.filter((e) => e.productId !== productId) })),
+      removeItemFromQueue: (productId) =>
+        set((s) => ({ printQueue: s.printQueue.filter((e) => e.productId !== productId) })),
       // Labels added or raised while a batch printed stay queued: only the printed count is taken.
       takePrintedFromQueue: (printed) =>
         set((s) => ({
@@ -124,7 +128,9 @@ export const useLabelSettingsStore = create<LabelSettingsState>()(
         })),
       updateItemQuantity: (productId, quantity) =>
         set((s) => ({
-          printQueue: s.printQueue.map((e) => (e.productId === productId ? { ...e, quantity: labelCount(quantity) } : e)),
+          printQueue: s.printQueue.map((e) =>
+            e.productId === productId ? { ...e, quantity: labelCount(quantity) } : e,
+          ),
         })),
       clearQueue: () => set({ printQueue: [] }),
       setPrinterTarget: (printerTarget) => set({ printerTarget }),
@@ -157,7 +163,8 @@ export const labelSettingsStore = {
   removeItemFromQueue: (productId: number) => useLabelSettingsStore.getState().removeItemFromQueue(productId),
   takePrintedFromQueue: (printed: ReadonlyArray<Pick<QueueEntry, 'productId' | 'quantity'>>) =>
     useLabelSettingsStore.getState().takePrintedFromQueue(printed),
-  updateItemQuantity: (productId: number, quantity: number) => useLabelSettingsStore.getState().updateItemQuantity(productId, quantity),
+  updateItemQuantity: (productId: number, quantity: number) =>
+    useLabelSettingsStore.getState().updateItemQuantity(productId, quantity),
   clearQueue: () => useLabelSettingsStore.getState().clearQueue(),
   setPrinterTarget: (target: PrinterTarget) => useLabelSettingsStore.getState().setPrinterTarget(target),
   setPaperSize: (size: PaperSize) => useLabelSettingsStore.getState().setPaperSize(size),

@@ -75,7 +75,14 @@ export function greyPngOfRgba(rgba: Uint8Array | Uint8ClampedArray, width: numbe
   }
   const header = new Uint8Array([...u32(width), ...u32(height), 8, 0, 0, 0, 0]);
   return new Uint8Array([
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a,
+    0x89,
+    0x50,
+    0x4e,
+    0x47,
+    0x0d,
+    0x0a,
+    0x1a,
+    0x0a,
     ...chunk('IHDR', header),
     ...chunk('IDAT', zlibStored(raw)),
     ...chunk('IEND', new Uint8Array(0)),

@@ -64,7 +64,12 @@ function keyTime(event: KeyboardEvent): number {
 
 /** Listens on the whole window while enabled; the returned function removes the listener. */
 export function watchBarcodeScanner(options: BarcodeScannerOptions): () => void {
-  const { onScan, enabled = true, thresholdMs = DEFAULT_SCAN_THRESHOLD_MS, minLength = DEFAULT_SCAN_MIN_LENGTH } = options;
+  const {
+    onScan,
+    enabled = true,
+    thresholdMs = DEFAULT_SCAN_THRESHOLD_MS,
+    minLength = DEFAULT_SCAN_MIN_LENGTH,
+  } = options;
   if (!enabled) return () => {};
 
   let buffer = '';

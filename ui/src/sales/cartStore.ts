@@ -88,7 +88,9 @@ export const gstTotal = (c: Pick<CartFields, 'items'>) =>
   c.items.reduce((s, l) => s + (lineNet(l) * l.gst_rate) / 100, 0);
 
 /** Points are worth at most half the net total. */
-export function pointsDiscount(c: Pick<CartFields, 'items' | 'customer' | 'pointsRedeemed' | 'rupeesPerPoint'>): number {
+export function pointsDiscount(
+  c: Pick<CartFields, 'items' | 'customer' | 'pointsRedeemed' | 'rupeesPerPoint'>,
+): number {
   if (!c.customer) return 0;
   return Math.min(c.pointsRedeemed * c.rupeesPerPoint, netTotal(c) / 2);
 }

@@ -32,7 +32,10 @@ export type InvoiceBill = Pick<
   | 'points_earned'
   | 'salesman_name'
 >;
-export type InvoiceItem = Pick<BillItem, 'product_name' | 'quantity' | 'selling_price' | 'discount' | 'gst_rate' | 'gst_amount' | 'total'>;
+export type InvoiceItem = Pick<
+  BillItem,
+  'product_name' | 'quantity' | 'selling_price' | 'discount' | 'gst_rate' | 'gst_amount' | 'total'
+>;
 
 interface InvoiceStore {
   name: string;
@@ -57,7 +60,9 @@ function column(amount: number, decimals: 0 | 2): string {
 const paise = (rupees: number) => Math.round(rupees * 100);
 
 /** The discount given on the lines themselves, worked out in paise so that float dust is no discount. */
-export function itemDiscountOf(bill: Pick<InvoiceBill, 'total_discount' | 'coupon_discount' | 'points_discount'>): number {
+export function itemDiscountOf(
+  bill: Pick<InvoiceBill, 'total_discount' | 'coupon_discount' | 'points_discount'>,
+): number {
   return (paise(num(bill.total_discount)) - paise(num(bill.coupon_discount)) - paise(num(bill.points_discount))) / 100;
 }
 
@@ -74,7 +79,12 @@ export function upiLink(upiId: string, storeName: string, netAmount: number): st
 async function storeDetails(): Promise<InvoiceStore> {
   const rows = await getSettings();
   const value = (key: string) => rows.find((r) => r.key === key)?.value ?? '';
-  return { name: value('store_name') || 'Store', address: value('store_address'), gstin: value('gstin'), upiId: value('upi_id') };
+  return {
+    name: value('store_name') || 'Store',
+    address: value('store_address'),
+    gstin: value('gstin'),
+    upiId: value('upi_id'),
+  };
 }
 
 const COLUMNS: ReadonlyArray<{ label: string; x: number; align: 'left' | 'center' | 'right' }> = [

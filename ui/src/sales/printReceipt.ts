@@ -14,7 +14,9 @@ export interface ReceiptLine {
   total?: number | null;
 }
 
-export type ReceiptBill = Partial<Pick<Bill, 'bill_number' | 'customer_name' | 'net_amount'>> & { items: ReceiptLine[] };
+export type ReceiptBill = Partial<Pick<Bill, 'bill_number' | 'customer_name' | 'net_amount'>> & {
+  items: ReceiptLine[];
+};
 
 export interface ReceiptStore {
   name: string;

@@ -49,7 +49,8 @@ async function postThroughHost(url: URL, body: string): Promise<EndpointReply> {
   const reply = await invokeHost(RECOMMENDATION_COMMAND, { url: url.href, body });
   if (typeof reply !== 'object' || reply === null) throw new Error('AI Engine: unexpected answer from the host');
   const { status, body: text } = reply as { status?: unknown; body?: unknown };
-  if (typeof status !== 'number' || typeof text !== 'string') throw new Error('AI Engine: unexpected answer from the host');
+  if (typeof status !== 'number' || typeof text !== 'string')
+    throw new Error('AI Engine: unexpected answer from the host');
   return { status, text };
 }
 
@@ -65,12 +66,15 @@ export async function fetchRecommendations(
   try {
     const url = new URL(address);
     // The address comes from a text setting: only plain web requests leave the till.
-    if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error(`Unsupported endpoint address: ${address}`);
+    if (url.protocol !== 'http:' && url.protocol !== 'https:')
+      throw new Error(`Unsupported endpoint address: ${address}`);
     const body = JSON.stringify({ customer_id: customerId, recent_purchases: productNames });
     const reply = isHostPresent() ? await postThroughHost(url, body) : await postThroughBrowser(url, body, timeoutMs);
     if (reply.status < 200 || reply.status > 299) throw new Error(`AI Engine HTTP error! status: ${reply.status}`);
     const answer: unknown = JSON.parse(reply.text);
-    return typeof answer === 'object' && answer !== null && !Array.isArray(answer) ? (answer as RecommendationAnswer) : null;
+    return typeof answer === 'object' && answer !== null && !Array.isArray(answer)
+      ? (answer as RecommendationAnswer)
+      : null;
   } catch (err) {
     console.error('AI Engine Connection Failed:', err);
     return null;

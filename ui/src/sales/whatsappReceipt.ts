@@ -57,7 +57,11 @@ export function saleReceiptText(
 
 /** The text sent again from the bill history, with the bill's stored items. */
 export function historyReceiptText(storeName: string, bill: ReceiptBill, items: HistoryLine[]): string {
-  const lines = [`*Receipt from ${storeName}*`, `Bill No: ${bill.bill_number}`, `Date: ${localDateOf(bill.created_at)}`];
+  const lines = [
+    `*Receipt from ${storeName}*`,
+    `Bill No: ${bill.bill_number}`,
+    `Date: ${localDateOf(bill.created_at)}`,
+  ];
   if (bill.customer_name) lines.push(`Customer: ${bill.customer_name}`);
   lines.push(RULE, ...items.map((i) => `${i.product_name} x ${i.quantity} = ${money(i.total)}`), RULE);
   lines.push(`*Total: ${money(bill.net_amount)}*`, `Mode: ${bill.payment_mode}`);

@@ -31,7 +31,11 @@ export function CurrencyCard() {
         </label>
         <label className="form-field">
           <span>Display Currency</span>
-          <select value={c.displayCurrency} disabled={!c.enabled} onChange={(e) => c.setDisplayCurrency(e.target.value)}>
+          <select
+            value={c.displayCurrency}
+            disabled={!c.enabled}
+            onChange={(e) => c.setDisplayCurrency(e.target.value)}
+          >
             {supportedCurrencies.map((entry) => (
               <option key={entry.code} value={entry.code}>
                 {entry.code} — {entry.name}

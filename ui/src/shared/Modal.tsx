@@ -1,6 +1,16 @@
 // The one dialog shell: a dimmed backdrop, the dialog named by its title, Escape, and focus taken
 // in on opening and handed back on closing. Clicks inside never reach what the dialog sits over.
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type FormEvent, type MouseEvent, type ReactNode, type RefObject } from 'react';
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type FormEvent,
+  type MouseEvent,
+  type ReactNode,
+  type RefObject,
+} from 'react';
 import { createPortal } from 'react-dom';
 
 export interface ModalProps {

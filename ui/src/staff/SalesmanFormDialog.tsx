@@ -24,7 +24,9 @@ interface Props {
 }
 
 export function SalesmanFormDialog({ salesman, seesAllocations, onSaved, onClose }: Props) {
-  const [form, setForm] = useState<SalesmanForm>(() => (salesman ? formOfSalesman(salesman) : { ...NEW_SALESMAN_FORM }));
+  const [form, setForm] = useState<SalesmanForm>(() =>
+    salesman ? formOfSalesman(salesman) : { ...NEW_SALESMAN_FORM },
+  );
   const [saving, setSaving] = useState(false);
   const change = (patch: Partial<SalesmanForm>) => setForm((f) => ({ ...f, ...patch }));
   const title = salesman ? 'Update Salesman' : 'Register Salesman';
@@ -55,7 +57,12 @@ export function SalesmanFormDialog({ salesman, seesAllocations, onSaved, onClose
   };
 
   return (
-    <Modal onClose={onClose} labelledBy="salesman-form-title" className="modal salesman-dialog" onSubmit={(e) => void save(e)}>
+    <Modal
+      onClose={onClose}
+      labelledBy="salesman-form-title"
+      className="modal salesman-dialog"
+      onSubmit={(e) => void save(e)}
+    >
       <div className="salesman-dialog-head">
         <h2 id="salesman-form-title">{title}</h2>
         <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
@@ -64,7 +71,12 @@ export function SalesmanFormDialog({ salesman, seesAllocations, onSaved, onClose
       </div>
       <label className="form-field">
         <span>Full Legal Name *</span>
-        <input value={form.name} placeholder="Enter full name" autoFocus onChange={(e) => change({ name: e.target.value })} />
+        <input
+          value={form.name}
+          placeholder="Enter full name"
+          autoFocus
+          onChange={(e) => change({ name: e.target.value })}
+        />
       </label>
       <div className="form-grid">
         <label className="form-field">
@@ -83,7 +95,12 @@ export function SalesmanFormDialog({ salesman, seesAllocations, onSaved, onClose
         </label>
         <label className="form-field">
           <span>Default Comm %</span>
-          <input type="number" step={0.5} value={form.commissionPct} onChange={(e) => change({ commissionPct: e.target.value })} />
+          <input
+            type="number"
+            step={0.5}
+            value={form.commissionPct}
+            onChange={(e) => change({ commissionPct: e.target.value })}
+          />
         </label>
       </div>
       <p className="salesman-note">

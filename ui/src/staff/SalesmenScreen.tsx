@@ -148,7 +148,9 @@ export function SalesmenScreen() {
           onClose={() => setEditing(null)}
         />
       )}
-      {removing && <RemoveSalesmanDialog salesman={removing} onRemoved={afterChange} onClose={() => setRemoving(null)} />}
+      {removing && (
+        <RemoveSalesmanDialog salesman={removing} onRemoved={afterChange} onClose={() => setRemoving(null)} />
+      )}
     </div>
   );
 }

@@ -20,7 +20,14 @@ interface Props {
   onGenerate(): void;
 }
 
-export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTendered, generating, onGenerate }: Props) {
+export function BillSummary({
+  paymentMode,
+  onPaymentMode,
+  cashTendered,
+  onCashTendered,
+  generating,
+  onGenerate,
+}: Props) {
   const { format } = useCurrency();
   const empty = useCartStore((s) => s.items.length === 0);
   const gross = useCartStore((s) => s.getGrossTotal());
@@ -77,7 +84,13 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
         <legend>Payment Method</legend>
         {MODES.map(({ value, label, icon: Icon }) => (
           <label key={value} className={paymentMode === value ? 'till-mode active' : 'till-mode'}>
-            <input type="radio" name="payment-mode" value={value} checked={paymentMode === value} onChange={() => onPaymentMode(value)} />
+            <input
+              type="radio"
+              name="payment-mode"
+              value={value}
+              checked={paymentMode === value}
+              onChange={() => onPaymentMode(value)}
+            />
             <Icon size={15} aria-hidden="true" /> {label}
           </label>
         ))}
@@ -96,14 +109,21 @@ export function BillSummary({ paymentMode, onPaymentMode, cashTendered, onCashTe
           />
         </label>
       )}
-      {showChange && <p className="till-change">Change: {format(changeDue(tendered, payable), { legacyDecimals: 2 })}</p>}
+      {showChange && (
+        <p className="till-change">Change: {format(changeDue(tendered, payable), { legacyDecimals: 2 })}</p>
+      )}
 
       <label className="switch-row till-whatsapp">
         <span className="switch-label">Send receipt via WhatsApp</span>
         <input type="checkbox" checked={sendWhatsapp} onChange={(e) => setSendWhatsapp(e.target.checked)} />
       </label>
 
-      <button type="button" className="btn btn-primary till-generate" disabled={empty || generating} onClick={onGenerate}>
+      <button
+        type="button"
+        className="btn btn-primary till-generate"
+        disabled={empty || generating}
+        onClick={onGenerate}
+      >
         Generate &amp; Print Bill (Ctrl+S)
       </button>
     </section>

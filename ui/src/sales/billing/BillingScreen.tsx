@@ -5,14 +5,26 @@ import { useSessionStore } from '../../access/sessionStore';
 import { getPointsBalance } from '../../customers/loyaltyService';
 import { settingsStore, useSettingsStore } from '../../data/settingsStore';
 import { showToast } from '../../shared/toast';
-import { detectBarcodeFormat, getProductByBarcode, getQuickAddProducts, type Product } from '../../inventory/productService';
+import {
+  detectBarcodeFormat,
+  getProductByBarcode,
+  getQuickAddProducts,
+  type Product,
+} from '../../inventory/productService';
 import { getActiveSalesmen, type Salesman } from '../../staff/salesmanService';
 import { watchBarcodeScanner } from '../barcodeScanner';
 import type { PaymentMode } from '../billService';
 import { cartStore, useCartStore } from '../cartStore';
 import { fetchRecommendations, recommendationEndpoint, recommendedNames } from '../recommendations';
 import { BillSummary } from './BillSummary';
-import { addRefusal, cartLineFromProduct, RECOMMENDATION_CUSTOMER_ID, RECOMMENDATION_WAIT_MS, readNumber, SCAN_MIN_LENGTH } from './billingRules';
+import {
+  addRefusal,
+  cartLineFromProduct,
+  RECOMMENDATION_CUSTOMER_ID,
+  RECOMMENDATION_WAIT_MS,
+  readNumber,
+  SCAN_MIN_LENGTH,
+} from './billingRules';
 import { CartPanel } from './CartPanel';
 import { completeSale } from './completeSale';
 import { CouponCard } from './CouponCard';
@@ -94,9 +106,13 @@ export function BillingScreen() {
   const focusSearch = useCallback(() => searchRef.current?.focus(), []);
 
   useEffect(() => {
-    getActiveSalesmen().then(setSalesmen, (err: unknown) => console.error('[billing] Salesmen could not be read:', err));
+    getActiveSalesmen().then(setSalesmen, (err: unknown) =>
+      console.error('[billing] Salesmen could not be read:', err),
+    );
     cartStore.getState().setCommissionPct(defaultCommissionPct());
-    getQuickAddProducts().then(setQuickAdd, (err: unknown) => console.error('[billing] Quick-add products could not be read:', err));
+    getQuickAddProducts().then(setQuickAdd, (err: unknown) =>
+      console.error('[billing] Quick-add products could not be read:', err),
+    );
     void cartStore.getState().loadRupeesPerPoint();
     focusSearch();
   }, [focusSearch]);

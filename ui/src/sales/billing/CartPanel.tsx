@@ -45,7 +45,12 @@ function CartRow({ line }: { line: CartLine }) {
         <span className="till-line-sub">
           {line.barcode !== '' && (
             <>
-              <button type="button" className="till-line-code" title="Click to print label" onClick={() => printLineLabel(line)}>
+              <button
+                type="button"
+                className="till-line-code"
+                title="Click to print label"
+                onClick={() => printLineLabel(line)}
+              >
                 {line.barcode}
               </button>
               {' · '}
@@ -55,7 +60,12 @@ function CartRow({ line }: { line: CartLine }) {
         </span>
       </td>
       <td>
-        <NumberCell value={line.selling_price} label={`Price of ${line.product_name}`} step={0.01} onChange={changeAmount('price')} />
+        <NumberCell
+          value={line.selling_price}
+          label={`Price of ${line.product_name}`}
+          step={0.01}
+          onChange={changeAmount('price')}
+        />
       </td>
       <td className="till-unit">₹/pc</td>
       <td>
@@ -70,17 +80,34 @@ function CartRow({ line }: { line: CartLine }) {
         />
       </td>
       <td>
-        <NumberCell value={line.discount} label={`Discount of ${line.product_name}`} min={0} step={0.01} onChange={changeAmount('discount')} />
+        <NumberCell
+          value={line.discount}
+          label={`Discount of ${line.product_name}`}
+          min={0}
+          step={0.01}
+          onChange={changeAmount('discount')}
+        />
       </td>
       <td className="till-line-total">{format((line.selling_price - line.discount) * line.quantity)}</td>
       <td>
         <div className="till-line-actions">
           {line.barcode !== '' && (
             <>
-              <button type="button" className="till-line-bars" title="Click to print label" onClick={() => printLineLabel(line)}>
+              <button
+                type="button"
+                className="till-line-bars"
+                title="Click to print label"
+                onClick={() => printLineLabel(line)}
+              >
                 <BarcodeView value={line.barcode} format={line.barcode_format || 'CODE128'} scale={1} height={8} />
               </button>
-              <button type="button" className="icon-button" title="Print label" aria-label="Print label" onClick={() => printLineLabel(line)}>
+              <button
+                type="button"
+                className="icon-button"
+                title="Print label"
+                aria-label="Print label"
+                onClick={() => printLineLabel(line)}
+              >
                 <Printer size={15} aria-hidden="true" />
               </button>
             </>

@@ -44,7 +44,13 @@ export function CouponCard() {
         <div className="till-applied" data-coupon={couponCode}>
           <span className="till-applied-code">{couponCode}</span>
           <span className="till-applied-amount">-{format(couponDiscount)}</span>
-          <button type="button" className="icon-button" title="Remove coupon" aria-label="Remove coupon" onClick={clearCoupon}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Remove coupon"
+            aria-label="Remove coupon"
+            onClick={clearCoupon}
+          >
             <X size={15} aria-hidden="true" />
           </button>
         </div>
@@ -65,7 +71,12 @@ export function CouponCard() {
             aria-label="Enter coupon code"
             autoComplete="off"
           />
-          <button type="button" className="btn btn-primary btn-small" disabled={applying || code.trim() === ''} onClick={() => void apply()}>
+          <button
+            type="button"
+            className="btn btn-primary btn-small"
+            disabled={applying || code.trim() === ''}
+            onClick={() => void apply()}
+          >
             Apply
           </button>
         </div>

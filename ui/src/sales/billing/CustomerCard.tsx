@@ -111,7 +111,13 @@ export function CustomerCard({ pointsBalance }: { pointsBalance: number }) {
           autoComplete="off"
         />
         {customer && (
-          <button type="button" className="icon-button" title="Remove customer" aria-label="Remove customer" onClick={detach}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Remove customer"
+            aria-label="Remove customer"
+            onClick={detach}
+          >
             <X size={15} aria-hidden="true" />
           </button>
         )}
@@ -173,7 +179,12 @@ export function CustomerCard({ pointsBalance }: { pointsBalance: number }) {
           </label>
           <label className="form-field">
             <span>Name</span>
-            <input type="text" value={form.name} onChange={(e) => field('name', e.target.value)} placeholder="Customer Full Name" />
+            <input
+              type="text"
+              value={form.name}
+              onChange={(e) => field('name', e.target.value)}
+              placeholder="Customer Full Name"
+            />
           </label>
           <label className="form-field">
             <span>Date of Birth</span>

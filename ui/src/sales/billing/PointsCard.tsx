@@ -36,7 +36,13 @@ export function PointsCard({ pointsBalance }: { pointsBalance: number }) {
           <span className="till-applied-code">
             {pointsRedeemed} pts = -{format(pointsDiscount)}
           </span>
-          <button type="button" className="icon-button" title="Remove points" aria-label="Remove points" onClick={() => setPointsRedeemed(0)}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Remove points"
+            aria-label="Remove points"
+            onClick={() => setPointsRedeemed(0)}
+          >
             <X size={15} aria-hidden="true" />
           </button>
         </div>

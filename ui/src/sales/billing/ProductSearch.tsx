@@ -77,7 +77,13 @@ export function ProductSearch({ text, onTextChange, inputRef, onAdd }: Props) {
           spellCheck={false}
         />
         {text !== '' && (
-          <button type="button" className="icon-button" title="Clear search" aria-label="Clear search" onClick={() => onTextChange('')}>
+          <button
+            type="button"
+            className="icon-button"
+            title="Clear search"
+            aria-label="Clear search"
+            onClick={() => onTextChange('')}
+          >
             <X size={16} aria-hidden="true" />
           </button>
         )}

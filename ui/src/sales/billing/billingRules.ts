@@ -57,7 +57,8 @@ export const toPaise = (rupees: number): number => Math.round(rupees * 100);
 export const cashShort = (tendered: number, payable: number): boolean => toPaise(tendered) < toPaise(payable);
 
 /** The change to hand back, in rupees to the paisa; never below 0. */
-export const changeDue = (tendered: number, payable: number): number => Math.max(0, toPaise(tendered) - toPaise(payable)) / 100;
+export const changeDue = (tendered: number, payable: number): number =>
+  Math.max(0, toPaise(tendered) - toPaise(payable)) / 100;
 
 /** A quantity as typed: a whole number, 1 when it does not parse, never above the stock. */
 export function readQuantity(text: string, stock: number): number {
@@ -83,7 +84,10 @@ export function cartLineFromProduct(p: Product): CartLine {
 }
 
 /** Why the product cannot go into the cart, or null when it can. */
-export function addRefusal(p: Pick<Product, 'id' | 'name' | 'stock_quantity'>, items: readonly CartLine[]): string | null {
+export function addRefusal(
+  p: Pick<Product, 'id' | 'name' | 'stock_quantity'>,
+  items: readonly CartLine[],
+): string | null {
   if (p.stock_quantity <= 0) return `⚠️ ${p.name} is completely out of stock!`;
   const line = items.find((l) => l.product_id === p.id);
   if (line && line.quantity >= p.stock_quantity) return `⚠️ Cannot add more. Only ${p.stock_quantity} units available.`;
@@ -124,7 +128,12 @@ export function stockBadge(p: Pick<Product, 'name' | 'stock_quantity' | 'reorder
 }
 
 /** A change that lowers a price or raises a discount needs a supervisor unless a manager makes it. */
-export function needsApproval(role: string | undefined, current: number, next: number, direction: 'price' | 'discount'): boolean {
+export function needsApproval(
+  role: string | undefined,
+  current: number,
+  next: number,
+  direction: 'price' | 'discount',
+): boolean {
   if (role === 'ADMIN' || role === 'SUPERADMIN') return false;
   return direction === 'price' ? next < current : next > current;
 }

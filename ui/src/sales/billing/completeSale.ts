@@ -24,7 +24,11 @@ async function sendWhatsappReceipt(bill: Bill, lines: CartLine[], customerId: nu
  * receipt opens only once the save holding the sale has reached the disk file or IndexedDB: a
  * customer is never sent a receipt for a sale that storage did not take.
  */
-export async function completeSale(paymentMode: PaymentMode, cashTendered: string, user: SignedInUser | null): Promise<Bill | null> {
+export async function completeSale(
+  paymentMode: PaymentMode,
+  cashTendered: string,
+  user: SignedInUser | null,
+): Promise<Bill | null> {
   const cart = cartStore.getState();
   if (cart.items.length === 0) {
     showToast('Cart is empty', 'error');
@@ -69,7 +73,12 @@ export async function completeSale(paymentMode: PaymentMode, cashTendered: strin
       console.error('Printer error:', err);
       showToast('Bill saved but printer failed', 'info');
     }
-    showToast(bill.points_earned > 0 ? `You earned ${bill.points_earned} points` : `Bill ${bill.bill_number} saved successfully`, 'success');
+    showToast(
+      bill.points_earned > 0
+        ? `You earned ${bill.points_earned} points`
+        : `Bill ${bill.bill_number} saved successfully`,
+      'success',
+    );
     if (cart.sendWhatsapp && cart.customer?.name) await sendWhatsappReceipt(bill, lines, cart.customer.id);
   } else {
     // Kept in the open database; the next save (any change, or closing the window) writes it.

@@ -76,7 +76,13 @@ export function init(): Promise<void> {
       decimalPlaces: decimals ?? 2,
       refreshIntervalMinutes: interval === null || interval === 0 ? 360 : interval,
       ...(cachedRates
-        ? { rates: cachedRates.rates, base: cachedRates.base, lastUpdated: cachedRates.fetchedAt, status: 'cached', usingCache: true }
+        ? {
+            rates: cachedRates.rates,
+            base: cachedRates.base,
+            lastUpdated: cachedRates.fetchedAt,
+            status: 'cached',
+            usingCache: true,
+          }
         : { rates: {}, base: 'INR', lastUpdated: null, status: 'idle', usingCache: false }),
       initialized: true,
     });

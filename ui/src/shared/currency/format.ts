@@ -28,8 +28,9 @@ function digits(value: number): number {
 
 function plainNumber(locale: string, decimals: number, grouping: boolean): Intl.NumberFormat {
   const d = digits(decimals);
-  return cached(`n|${locale}|${d}|${grouping}`, () =>
-    new Intl.NumberFormat(locale, { minimumFractionDigits: d, maximumFractionDigits: d, useGrouping: grouping }),
+  return cached(
+    `n|${locale}|${d}|${grouping}`,
+    () => new Intl.NumberFormat(locale, { minimumFractionDigits: d, maximumFractionDigits: d, useGrouping: grouping }),
   );
 }
 
@@ -50,13 +51,15 @@ export function formatAmount(amount: number, options: FormatOptions = {}, state:
   const converted = convertAmount(amount, state.rates, state.displayCurrency);
   const d = digits(state.decimalPlaces);
   try {
-    return cached(`c|${entry.locale}|${entry.code}|${d}`, () =>
-      new Intl.NumberFormat(entry.locale, {
-        style: 'currency',
-        currency: entry.code,
-        minimumFractionDigits: d,
-        maximumFractionDigits: d,
-      }),
+    return cached(
+      `c|${entry.locale}|${entry.code}|${d}`,
+      () =>
+        new Intl.NumberFormat(entry.locale, {
+          style: 'currency',
+          currency: entry.code,
+          minimumFractionDigits: d,
+          maximumFractionDigits: d,
+        }),
     ).format(converted);
   } catch {
     return `${entry.code} ${converted.toFixed(d)}`;
@@ -66,7 +69,11 @@ export function formatAmount(amount: number, options: FormatOptions = {}, state:
 const PLAIN_PREFIX: Record<string, string> = { INR: 'Rs.', USD: '$', GBP: 'GBP ' };
 
 /** For PDF text, whose fonts have no rupee sign. */
-export function formatAmountPlain(amount: number, options: FormatOptions = {}, state: FormatState = currentState()): string {
+export function formatAmountPlain(
+  amount: number,
+  options: FormatOptions = {},
+  state: FormatState = currentState(),
+): string {
   if (!state.enabled) return `Rs.${plainNumber('en-US', options.legacyDecimals ?? 0, false).format(amount)}`;
   const code = state.displayCurrency;
   const prefix = PLAIN_PREFIX[code] ?? `${code} `;

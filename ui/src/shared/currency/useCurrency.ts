@@ -31,10 +31,7 @@ export function useCurrency(): CurrencyView {
     })),
   );
   // A new function whenever the state changes, so screens that format re-render.
-  const format = useMemo(
-    () => (amount: number, options?: FormatOptions) => formatAmount(amount, options, s),
-    [s],
-  );
+  const format = useMemo(() => (amount: number, options?: FormatOptions) => formatAmount(amount, options, s), [s]);
   return {
     ...s,
     lastUpdatedLabel: formatLastUpdated(s.lastUpdated),
