@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "api/session.h"
 
@@ -16,6 +17,7 @@ class Registry {
 public:
     void add(const std::string& name, Handler handler);
     bool has(const std::string& name) const { return handlers_.count(name) != 0; }
+    std::vector<std::string> names() const;
 
     // Runs one operation and answers with the envelope the interface reads:
     // {"ok":true,"result":...,"save":bool} or {"ok":false,"error":"message"}.
@@ -35,6 +37,7 @@ std::string argString(const json& args, std::size_t index);
 std::string argStringOr(const json& args, std::size_t index, const std::string& fallback);
 double argNumber(const json& args, std::size_t index);
 std::int64_t argInt(const json& args, std::size_t index);
+const json& argRecord(const json& args, std::size_t index);
 bool hasArg(const json& args, std::size_t index);
 
 }  // namespace sv

@@ -32,6 +32,7 @@ json issueBirthdayCoupons(Session& session, const json& customers, const std::st
     json created = json::array();
     if (!customers.is_array()) return created;
     for (const auto& customer : customers) {
+        if (!customer.is_object()) continue;  // no record, no id: skipped like a record without one
         const auto id = asId(customer.value("id", json()));
         if (!id || issuedOn(session, *id, date)) continue;
         CouponRequest request;

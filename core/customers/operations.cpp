@@ -97,7 +97,7 @@ void registerCoupons(Registry& r) {
     r.add("generateCouponCode",
           [](Session& s, const json&) { return json(generateCouponCode(*s.ports().random)); });
     r.add("computeCouponDiscount", [](Session&, const json& a) {
-        return json(computeCouponDiscount(arg(a, 0), argNumber(a, 1)));
+        return json(computeCouponDiscount(argRecord(a, 0), argNumber(a, 1)));
     });
     r.add("createCoupon", [](Session& s, const json& a) {
         CouponRequest request;
