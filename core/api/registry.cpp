@@ -19,6 +19,32 @@ std::vector<std::string> Registry::names() const {
     return out;
 }
 
+namespace {
+
+// The interface passes a list of values and records; nothing it sends nests deeper than a few
+// levels. Deeper text is refused while parsing, because copying or printing a value recurses
+// once per level and a few thousand levels overflow the WebAssembly stack.
+constexpr int kMaxArgumentDepth = 32;
+
+json parseArguments(const std::string& name, const std::string& argsText) {
+    if (argsText.empty()) return json::array();
+    const auto depthGuard = [&name](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxArgumentDepth)
+            throw Error("Arguments for " + name + " are nested too deeply");
+        return true;
+    };
+    try {
+        return json::parse(argsText, depthGuard);
+    } catch (const json::parse_error& e) {
+        throw Error("Arguments for " + name + " are not valid JSON (at byte " +
+                    std::to_string(e.byte) + ")");
+    } catch (const json::out_of_range&) {
+        throw Error("Arguments for " + name + " hold a number too large to read");
+    }
+}
+
+}  // namespace
+
 json Registry::callJson(Core& core, const std::string& name, const json& args) const {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) throw Error("Unknown operation: " + name);
@@ -28,13 +54,13 @@ json Registry::callJson(Core& core, const std::string& name, const json& args) c
 std::string Registry::call(Core& core, const std::string& name, const std::string& argsText) const {
     json envelope = json::object();
     try {
-        const json args = argsText.empty() ? json::array() : json::parse(argsText);
-        json result = callJson(core, name, args);
+        json result = callJson(core, name, parseArguments(name, argsText));
         envelope["ok"] = true;
         envelope["result"] = std::move(result);
     } catch (const json::exception& e) {
-        envelope =
-            json{{"ok", false}, {"error", "Invalid arguments for " + name + ": " + e.what()}};
+        // A handler read a value as a type it is not; the library's text is for the log only.
+        core.ports().log->write(LogLevel::Error, name + ": " + e.what());
+        envelope = json{{"ok", false}, {"error", "Invalid arguments for " + name}};
     } catch (const std::exception& e) {
         envelope = json{{"ok", false}, {"error", e.what()}};
     }
@@ -70,6 +96,12 @@ double argNumber(const json& args, std::size_t index) {
     const json& v = arg(args, index);
     if (!v.is_number()) throw Error(argumentMust(index, "a number"));
     return v.get<double>();
+}
+
+const json& argRecord(const json& args, std::size_t index) {
+    const json& v = arg(args, index);
+    if (!v.is_object()) throw Error("Argument " + std::to_string(index + 1) + " must be a record");
+    return v;
 }
 
 std::int64_t argInt(const json& args, std::size_t index) {

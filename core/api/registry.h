@@ -41,6 +41,8 @@ bool hasArg(const json& args, std::size_t index);  // present and not null
 std::string argString(const json& args, std::size_t index);
 double argNumber(const json& args, std::size_t index);
 std::int64_t argInt(const json& args, std::size_t index);  // a number, rounded to the nearest
+// A record of named fields.
+const json& argRecord(const json& args, std::size_t index);
 // A list of whole numbers from 0 to 255.
 Bytes argBytes(const json& args, std::size_t index);
 

@@ -34,6 +34,7 @@ json issueBirthdayCoupons(Core& core, const json& customers, const std::string& 
     json created = json::array();
     if (!customers.is_array()) return created;
     for (const auto& customer : customers) {
+        if (!customer.is_object()) continue;  // no record, no id: skipped like a record without one
         const auto id = asId(customer.value("id", json()));
         if (!id || issuedOn(core, *id, date)) continue;
         CouponRequest request;

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr int kCodeAttempts = 10;
 constexpr std::int64_t kDaySeconds = 86400;
+constexpr int kMaxExpiryDays = 36500;
 
 constexpr std::array<const char*, 8> kEditableFields = {
     "code",         "type",        "value",      "min_bill_amount",
@@ -71,6 +72,9 @@ double computeCouponDiscount(const json& coupon, double amount) {
 }
 
 json createCoupon(Core& core, const CouponRequest& request) {
+    // Seconds from a day count beyond this would leave the 64-bit clock range.
+    if (request.expiresInDays && std::fabs(*request.expiresInDays) > kMaxExpiryDays)
+        throw Error("Expiry must be at most " + std::to_string(kMaxExpiryDays) + " days away");
     std::string code;
     for (int attempt = 0; attempt < kCodeAttempts && code.empty(); ++attempt) {
         std::string candidate = generateCouponCode(*core.ports().random);

@@ -91,7 +91,7 @@ void registerCoupons(Registry& r) {
     r.add("generateCouponCode",
           [](Core& s, const json&) { return json(generateCouponCode(*s.ports().random)); });
     r.add("computeCouponDiscount", [](Core&, const json& a) {
-        return json(computeCouponDiscount(arg(a, 0), argNumber(a, 1)));
+        return json(computeCouponDiscount(argRecord(a, 0), argNumber(a, 1)));
     });
     // One record {type, value, minBillAmount, maxDiscount, usageLimit, customerId,
     // expiresInDays}: five neighbouring amounts and counts, only type and value required.

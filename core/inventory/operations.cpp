@@ -36,8 +36,9 @@ void registerInventoryOperations(Registry& r) {
         return json(hasValidCheckDigit(argString(a, 0), static_cast<int>(argInt(a, 1))));
     });
     r.add("computeCheckDigit", [](Core&, const json& a) {
+        // The body is padded to the length first, so an unbounded one would allocate without end.
         const std::int64_t n = argInt(a, 1);
-        if (n < 0) throw Error("Length must not be negative");
+        if (n < 0 || n > 64) throw Error("Length must be between 0 and 64");
         return json(computeCheckDigit(argString(a, 0), static_cast<std::size_t>(n),
                                       static_cast<int>(argInt(a, 2))));
     });
