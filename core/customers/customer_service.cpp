@@ -27,6 +27,17 @@ std::string asText(const json& v) {
     return v.is_string() ? v.get<std::string>() : std::string();
 }
 
+// The text for a LIKE with ESCAPE '\': "%", "_" and the escape itself match only themselves.
+std::string likeLiteral(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 json createCustomer(Core& core, const json& record) {
@@ -80,12 +91,13 @@ void deleteCustomer(Core& core, std::int64_t id) {
 json searchCustomers(Core& core, const std::string& text) {
     if (trim(text).empty())
         return core.db().query("SELECT * FROM customers ORDER BY name LIMIT 10");
-    // The ranks compare the text as typed, blanks included.
+    // The text matches as typed, blanks and "%" or "_" included; the ranks compare it the same way.
+    const std::string literal = likeLiteral(text);
     return core.db().query(
-        "SELECT * FROM customers WHERE name LIKE ?1 OR phone LIKE ?1 ORDER BY CASE "
-        "WHEN name = ?2 THEN 0 WHEN name LIKE ?3 THEN 1 WHEN phone LIKE ?3 THEN 2 ELSE 3 END, "
-        "name, id LIMIT 10",
-        json::array({"%" + text + "%", text, text + "%"}));
+        "SELECT * FROM customers WHERE name LIKE ?1 ESCAPE '\\' OR phone LIKE ?1 ESCAPE '\\' "
+        "ORDER BY CASE WHEN name = ?2 THEN 0 WHEN name LIKE ?3 ESCAPE '\\' THEN 1 "
+        "WHEN phone LIKE ?3 ESCAPE '\\' THEN 2 ELSE 3 END, name, id LIMIT 10",
+        json::array({"%" + literal + "%", text, literal + "%"}));
 }
 
 json getAllCustomers(Core& core) {

@@ -143,6 +143,37 @@ TEST_F(Customers, SearchRanksExactNameThenNamePrefixThenPhonePrefix) {
     EXPECT_EQ(cu::searchCustomers(core, "0").size(), 10u);
 }
 
+TEST_F(Customers, SearchMatchesPercentUnderscoreAndBackslashAsTyped) {
+    addCustomer("Sri Ravi 100%", "7000000000");
+    addCustomer("Ravi 100% Fresh", "7000000006");
+    addCustomer("Ravi 100%", "7000000001");
+    addCustomer("Ravi 1000", "7000000002");
+    addCustomer("Anu_K", "7000000003");
+    addCustomer("AnuK", "7000000004");
+    addCustomer("Anu\\K", "7000000005");
+    addCustomer("Meena", "98_765");
+    addCustomer("Mohan", "9807650000");
+    // Found rows in rank order: exact name, name prefix, phone prefix, the rest; then by name.
+    const struct {
+        const char* text;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"Ravi 100%", {"Ravi 100%", "Ravi 100% Fresh", "Sri Ravi 100%"}},
+        {"100%", {"Ravi 100%", "Ravi 100% Fresh", "Sri Ravi 100%"}},
+        {"%", {"Ravi 100%", "Ravi 100% Fresh", "Sri Ravi 100%"}},
+        {"%K", {}},
+        {"_", {"Anu_K", "Meena"}},
+        {"Anu_", {"Anu_K"}},
+        {"98_", {"Meena"}},
+        {"Anu\\", {"Anu\\K"}},
+        {"\\", {"Anu\\K"}},
+        {"Anu", {"AnuK", "Anu\\K", "Anu_K"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(cu::searchCustomers(session, c.text)), c.found)
+            << "search text: " << c.text;
+}
+
 TEST_F(Customers, AllByNameAndVipByTierOrSpend) {
     addCustomer("Mid", "1", {{"total_spent", 15000}});
     addCustomer("Low", "2", {{"total_spent", 14999.99}});
