@@ -170,7 +170,7 @@ TEST_F(Customers, SearchMatchesPercentUnderscoreAndBackslashAsTyped) {
         {"Anu", {"AnuK", "Anu\\K", "Anu_K"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(cu::searchCustomers(session, c.text)), c.found)
+        EXPECT_EQ(names(cu::searchCustomers(core, c.text)), c.found)
             << "search text: " << c.text;
 }
 
