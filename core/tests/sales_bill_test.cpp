@@ -415,6 +415,7 @@ TEST_F(Sale, ASaleOfTheWrongShapeIsRefusedBeforeAnythingIsWritten) {
          "The sale's sendWhatsapp must be true or false"},
     };
     const json before = snapshot();
+    core.takeSaveRequest();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(call("createBill", c.args),
