@@ -170,8 +170,7 @@ TEST_F(Customers, SearchMatchesPercentUnderscoreAndBackslashAsTyped) {
         {"Anu", {"AnuK", "Anu\\K", "Anu_K"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(cu::searchCustomers(core, c.text)), c.found)
-            << "search text: " << c.text;
+        EXPECT_EQ(names(cu::searchCustomers(core, c.text)), c.found) << "search text: " << c.text;
 }
 
 TEST_F(Customers, AllByNameAndVipByTierOrSpend) {

@@ -63,7 +63,9 @@ describe('display currency', () => {
     expect(await rateLine().textContent()).toBe('1 INR = 0.0120 USD');
     expect(await updated().textContent()).toBe('Updated Just now');
     await page.screenshot({ path: `${SHOTS}currency-connected.png` });
-    const cache = JSON.parse((await page.evaluate(() => localStorage.getItem('storvane_currency_rates_v1'))) as string);
+    const cache: unknown = JSON.parse(
+      (await page.evaluate(() => localStorage.getItem('storvane_currency_rates_v1'))) as string,
+    );
     expect(cache).toMatchObject({ base: 'INR', rates: { USD: 0.012 }, source: '127.0.0.1:47615' });
 
     await rates.close();

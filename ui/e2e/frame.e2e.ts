@@ -323,7 +323,9 @@ describe('themes and the session', () => {
     await signInAs(page, PINS.admin);
     await page.keyboard.press('Control+l');
     await waitForPath(page, '/loyalty');
-    const stored = JSON.parse((await page.evaluate(() => sessionStorage.getItem('storvane_session'))) as string);
+    const stored: unknown = JSON.parse(
+      (await page.evaluate(() => sessionStorage.getItem('storvane_session'))) as string,
+    );
     expect(stored).toEqual({
       state: { user: { id: 2, username: 'Admin', role: 'ADMIN', totp_enrolled: 0 } },
       version: 0,
@@ -379,7 +381,9 @@ describe('layout', () => {
     expect(await first.locator('.stock-sub').textContent()).toBe('Reorder at 5 • Snacks');
     expect(await dropdown.locator('.stock-row').nth(1).locator('.stock-qty').textContent()).toBe('1 left');
     expect(
-      await dropdown.locator('.stock-dot').evaluateAll((dots) => dots.map((d) => d.className.split(' ')[1])),
+      await dropdown
+        .locator('.stock-dot')
+        .evaluateAll((dots: HTMLElement[]) => dots.map((d) => d.className.split(' ')[1])),
     ).toEqual(['dot-red', 'dot-yellow', 'dot-yellow', 'dot-orange', 'dot-orange', 'dot-orange', 'dot-orange']);
     await page.screenshot({ path: `${SHOTS}stock-alerts.png` });
     await dropdown.getByRole('button', { name: 'Manage Inventory' }).click();

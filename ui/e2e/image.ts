@@ -14,12 +14,12 @@ export async function savedImage(page: Page): Promise<Buffer> {
     const db = await new Promise<IDBDatabase>((resolve, reject) => {
       const open = indexedDB.open('Storvane_V2', 1);
       open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
+      open.onerror = () => reject(open.error ?? new Error('IndexedDB could not be opened'));
     });
     const value = await new Promise<unknown>((resolve, reject) => {
       const get = db.transaction('persistence', 'readonly').objectStore('persistence').get('sqlite_binary');
       get.onsuccess = () => resolve(get.result);
-      get.onerror = () => reject(get.error);
+      get.onerror = () => reject(get.error ?? new Error('the database image could not be read'));
     });
     db.close();
     if (!(value instanceof Uint8Array)) return null;
@@ -64,13 +64,13 @@ export async function storeImage(page: Page, image: Buffer): Promise<void> {
     const db = await new Promise<IDBDatabase>((resolve, reject) => {
       const open = indexedDB.open('Storvane_V2', 1);
       open.onsuccess = () => resolve(open.result);
-      open.onerror = () => reject(open.error);
+      open.onerror = () => reject(open.error ?? new Error('IndexedDB could not be opened'));
     });
     await new Promise<void>((resolve, reject) => {
       const tx = db.transaction('persistence', 'readwrite');
       tx.objectStore('persistence').put(bytes, 'sqlite_binary');
       tx.oncomplete = () => resolve();
-      tx.onerror = () => reject(tx.error);
+      tx.onerror = () => reject(tx.error ?? new Error('the database image could not be written'));
     });
     db.close();
   }, image.toString('base64'));

@@ -74,7 +74,8 @@ describe('first start in a browser', () => {
     await page.screenshot({ path: `${SHOTS}ready.png` });
 
     const install = await page.evaluate(() => localStorage.getItem('storvane_install'));
-    expect(Object.keys(JSON.parse(install as string).initialPins)).toEqual(['owner', 'admin', 'cashier']);
+    const { initialPins } = JSON.parse(install as string) as { initialPins: Record<string, unknown> };
+    expect(Object.keys(initialPins)).toEqual(['owner', 'admin', 'cashier']);
     expect(install).not.toMatch(/1111|2222|3333/);
 
     const image = await savedImage(page);

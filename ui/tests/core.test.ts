@@ -39,7 +39,7 @@ describe('core client', () => {
 
   it('refuses a module of another boundary version', async () => {
     const { core, mod } = await loadApp();
-    const other = { ...mod, _sv_api_version: () => 2 } as CoreModule;
+    const other: CoreModule = { ...mod, _sv_api_version: () => 2 };
     core.configureCoreLoader(async () => other);
     await expect(core.loadCore()).rejects.toThrow('Database engine version 2 is not supported');
   });

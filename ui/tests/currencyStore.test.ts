@@ -114,7 +114,7 @@ describe('refresh', () => {
     await refreshNow();
     expect(state()).toMatchObject({ status: 'connected', usingCache: false, refreshing: false, rates: { USD: 0.012 } });
     expect(state().lastUpdated).toBe('2024-06-01T12:00:00.000Z');
-    const cached = JSON.parse(localStorage.getItem('storvane_currency_rates_v1') as string);
+    const cached: unknown = JSON.parse(localStorage.getItem('storvane_currency_rates_v1') as string);
     expect(cached).toEqual({
       base: 'INR',
       rates: { INR: 1, USD: 0.012 },

@@ -78,7 +78,8 @@ export class FakeHost implements StorvaneHost {
   async invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push(command);
     const path = String(args.path);
-    if (args.base !== undefined && args.base !== 'config') throw new Error(`unexpected base ${String(args.base)}`);
+    if (args.base !== undefined && args.base !== 'config')
+      throw new Error(`unexpected base ${JSON.stringify(args.base)}`);
     switch (command) {
       case 'fs_read_file': {
         const bytes = this.files.get(path);

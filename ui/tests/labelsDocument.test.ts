@@ -17,7 +17,7 @@ async function printed(
   const { useSettingsStore } = await import('../src/data/settingsStore');
   useSettingsStore.setState((s) => ({ settings: { ...s.settings, ...settings } }));
   const { printLabel } = await import('../src/labels/labelDocument');
-  printLabel({ name: 'Tea 250g', barcode: EAN13, ...label } as Parameters<typeof printLabel>[0], format);
+  printLabel({ name: 'Tea 250g', barcode: EAN13, ...label }, format);
   expect(printHtml).toHaveBeenCalledTimes(1);
   return printHtml.mock.calls[0][0];
 }

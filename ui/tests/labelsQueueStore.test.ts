@@ -16,7 +16,11 @@ const entry = (productId: number, quantity: number, extra: Partial<QueueEntry> =
 });
 
 const load = async () => (await import('../src/labels/labelSettingsStore')).labelSettingsStore;
-const stored = () => JSON.parse(localStorage.getItem(KEY) ?? 'null');
+interface StoredRecord {
+  version: number;
+  state: Record<string, unknown> & { printQueue: QueueEntry[] };
+}
+const stored = () => JSON.parse(localStorage.getItem(KEY) ?? 'null') as StoredRecord;
 
 const DEFAULTS = {
   printerTarget: 'BROWSER',

@@ -56,7 +56,7 @@ describe('bulk label print screen', () => {
     const { searchProducts, labelSettingsStore } = await setUp();
     const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
     render(createElement(LabelPrintScreen));
-    const search = screen.getByPlaceholderText('Search by name, barcode or SKU...') as HTMLInputElement;
+    const search = screen.getByPlaceholderText<HTMLInputElement>('Search by name, barcode or SKU...');
     expect(document.activeElement).toBe(search);
 
     fireEvent.change(search, { target: { value: ' t ' } });
@@ -187,7 +187,7 @@ describe('bulk label print screen', () => {
       labelSettingsStore.addItemToQueue({ ...CATALOGUE[id - 1], productId: id, sku: null, barcode: null, quantity: 2 });
     const { LabelPrintScreen } = await import('../src/labels/LabelPrintScreen');
     render(createElement(LabelPrintScreen));
-    const qty = screen.getByLabelText('Quantity of Tea 250g') as HTMLInputElement;
+    const qty = screen.getByLabelText<HTMLInputElement>('Quantity of Tea 250g');
     fireEvent.change(qty, { target: { value: '7' } });
     expect(screen.getByRole('button', { name: 'Print Batch (9 labels)' })).toBeTruthy();
     fireEvent.change(qty, { target: { value: '' } });
@@ -204,8 +204,10 @@ describe('label settings screen', () => {
     await setUp();
     const { LabelSettingsScreen } = await import('../src/labels/LabelSettingsScreen');
     render(createElement(LabelSettingsScreen));
-    const stored = () => JSON.parse(localStorage.getItem('storvane-label-settings') ?? '{}').state;
-    expect((screen.getByLabelText('Browser Print (System Default)') as HTMLInputElement).checked).toBe(true);
+    const stored = () =>
+      (JSON.parse(localStorage.getItem('storvane-label-settings') ?? '{}') as { state?: Record<string, unknown> })
+        .state;
+    expect(screen.getByLabelText<HTMLInputElement>('Browser Print (System Default)').checked).toBe(true);
     fireEvent.click(screen.getByLabelText('Network IP (Socket)'));
     fireEvent.click(screen.getByLabelText('A4 Sheet (Laser/Inkjet)'));
     fireEvent.click(screen.getByRole('switch', { name: /Show QR Code/ }));
@@ -254,7 +256,7 @@ describe('label preview dialog', () => {
 
   it('keeps the spin buttons within 1 to 999', async () => {
     await open();
-    const qty = screen.getByLabelText('Qty:') as HTMLInputElement;
+    const qty = screen.getByLabelText<HTMLInputElement>('Qty:');
     fireEvent.change(qty, { target: { value: '998' } });
     qty.stepUp(5);
     expect(qty.value).toBe('999');
@@ -283,7 +285,7 @@ describe('label preview dialog', () => {
   ])('queues a job for a quantity of "%s" and closes', async (text, button, quantity) => {
     const { labelJobQueue, onClose } = await open();
     fireEvent.change(screen.getByLabelText('Qty:'), { target: { value: text } });
-    if (quantity === 999) expect((screen.getByLabelText('Qty:') as HTMLInputElement).value).toBe('999');
+    if (quantity === 999) expect(screen.getByLabelText<HTMLInputElement>('Qty:').value).toBe('999');
     fireEvent.click(screen.getByRole('button', { name: button }));
     expect(labelJobQueue.queue).toEqual([
       {

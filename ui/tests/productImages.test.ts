@@ -171,7 +171,7 @@ describe('the picture store', () => {
     const db = await new Promise<IDBDatabase>((resolve, reject) => {
       const request = indexedDB.open(IMAGE_DB_NAME);
       request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
+      request.onerror = () => reject(request.error ?? new Error('the picture database could not be opened'));
     });
     expect([
       db.version,

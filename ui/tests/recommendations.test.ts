@@ -29,10 +29,12 @@ describe('fetchRecommendations', () => {
 
     expect(fetchMock).toHaveBeenCalledOnce();
     const [url, init] = fetchMock.mock.calls[0];
-    expect(String(url)).toBe(ENDPOINT);
+    expect(url).toBeInstanceOf(URL);
+    expect((url as URL).href).toBe(ENDPOINT);
     expect(init.method).toBe('POST');
     expect(new Headers(init.headers).get('Content-Type')).toBe('application/json');
-    expect(JSON.parse(String(init.body))).toEqual({
+    expect(init.body).toBeTypeOf('string');
+    expect(JSON.parse(init.body as string)).toEqual({
       customer_id: 99,
       recent_purchases: ['Basmati Rice 5kg', 'Sugar 1kg'],
     });
@@ -86,7 +88,7 @@ describe('fetchRecommendations', () => {
       (_url, init) =>
         new Promise<Response>((_resolve, reject) => {
           signal = init.signal ?? undefined;
-          signal?.addEventListener('abort', () => reject(signal?.reason));
+          signal?.addEventListener('abort', () => reject(signal?.reason as Error));
         }),
     );
     let settled = false;

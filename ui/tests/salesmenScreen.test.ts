@@ -45,7 +45,7 @@ async function screenAs(role: string) {
   return { row, toasts, stored };
 }
 
-const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+const field = (label: string) => screen.getByLabelText<HTMLInputElement>(label);
 
 describe('salesman form', () => {
   it.each(['CASHIER', 'SOMETHING_ELSE'])(

@@ -27,7 +27,7 @@ async function signedOutApp() {
   return { ...app, ...store, totp, users, state: () => store.useSessionStore.getState() };
 }
 
-const stored = () => JSON.parse(session.getItem('storvane_session') ?? 'null');
+const stored = (): unknown => JSON.parse(session.getItem('storvane_session') ?? 'null');
 
 describe('login', () => {
   it.each([

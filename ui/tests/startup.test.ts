@@ -30,7 +30,8 @@ describe('start sequence', () => {
     await database.settleSaves();
 
     const saved = localStorage.getItem('storvane_install') as string;
-    expect(Object.keys(JSON.parse(saved).initialPins)).toEqual(['owner', 'admin', 'cashier']);
+    const { initialPins } = JSON.parse(saved) as { initialPins: Record<string, unknown> };
+    expect(Object.keys(initialPins)).toEqual(['owner', 'admin', 'cashier']);
     expect(saved).not.toMatch(/1111|2222|3333/);
     expect(await persistence.readIdbRecord()).toBeInstanceOf(Uint8Array);
   });

@@ -59,6 +59,8 @@ describe('confirmDialog', () => {
   });
 
   it('in the host, a failing dialog counts as no; the title defaults to "Confirm"', async () => {
+    // The host bridge rejects with the error text, not an Error; this stands in for it.
+    // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors -- mirrors the host's string rejection
     const calls = withHost(() => Promise.reject('dialog refused'));
     const { confirmDialog } = await import('../src/shared/confirmDialog');
     expect(await confirmDialog('Delete?')).toBe(false);

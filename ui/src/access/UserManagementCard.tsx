@@ -156,7 +156,7 @@ export function UserManagementCard() {
             ))}
           </ul>
         </div>
-        <form onSubmit={onAdd} noValidate>
+        <form onSubmit={(e) => void onAdd(e)} noValidate>
           <h3 className="panel-subtitle">Add New User</h3>
           <label className="form-field">
             <span>Username</span>

@@ -7,7 +7,8 @@ export type Role = 'SUPERADMIN' | 'ADMIN' | 'CASHIER';
 export interface SignedInUser {
   id: number;
   username: string;
-  role: Role | string;
+  // Any role text the database holds; accounts made here carry one of Role.
+  role: string;
   totp_enrolled: number;
 }
 

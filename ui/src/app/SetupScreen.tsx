@@ -30,7 +30,7 @@ export function SetupScreen() {
 
   return (
     <main className="centre">
-      <form className="card setup" onSubmit={submit} noValidate aria-labelledby="setup-title">
+      <form className="card setup" onSubmit={(e) => void submit(e)} noValidate aria-labelledby="setup-title">
         <h1 id="setup-title">Set up Storvane</h1>
         <p className="muted">
           Choose a four-digit PIN for each role. Staff sign in with them; keep them somewhere safe.

@@ -61,7 +61,7 @@ function useShortcuts(): void {
         return;
       }
       e.preventDefault();
-      navigate(target);
+      void navigate(target);
     };
     window.addEventListener('keydown', onKey, true);
     return () => window.removeEventListener('keydown', onKey, true);
@@ -86,5 +86,7 @@ export function SignedInRoutes() {
 /** For screens that move by name ("inventory" opens /inventory); the access rule still applies. */
 export function useNavigateToScreen(): (name: string) => void {
   const navigate = useNavigate();
-  return (name) => navigate(`/${name}`);
+  return (name) => {
+    void navigate(`/${name}`);
+  };
 }

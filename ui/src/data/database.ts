@@ -18,7 +18,7 @@ let core: CoreModule | null = null;
 let saving = false;
 let saveAgain = false;
 let durableWaiters: Array<(primaryWritten: boolean) => void> = [];
-let idleWaiters: Array<() => void> = [];
+const idleWaiters: Array<() => void> = [];
 
 // A store whose unreadable image could not be set aside is left untouched for this session, so
 // the fresh database never writes over the only copy.
@@ -83,7 +83,7 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
     }
   }
 
-  let record: unknown = null;
+  let record: unknown;
   try {
     record = await stores.readIdbRecord();
   } catch {
@@ -101,7 +101,7 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
     await setAside('idb', () => stores.setAsideInIdb(stores.IDB_KEY, bad, stores.dateStamp()));
   }
 
-  let text: string | null = null;
+  let text: string | null;
   try {
     text = stores.readKeyValueCopy();
   } catch {

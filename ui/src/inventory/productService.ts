@@ -86,5 +86,5 @@ export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>
 export const computeCheckDigit = (digits: string, length: number, firstWeight: 1 | 3) =>
   callCore('computeCheckDigit', digits, length, firstWeight);
 /** A random code of the format that no product carries yet. */
-export const generateBarcode = (format: BarcodeFormat | string) => callCore('generateBarcode', format);
+export const generateBarcode = (format: BarcodeFormat) => callCore('generateBarcode', format);
 export const makeInternalBarcode = (productId: number) => callCore('makeInternalBarcode', productId);

@@ -34,7 +34,7 @@ function useProductSearch(text: string) {
       return;
     }
     let current = true;
-    const timer = setTimeout(async () => {
+    const search = async () => {
       setSearching(true);
       try {
         const found = await searchProducts(term);
@@ -45,7 +45,8 @@ function useProductSearch(text: string) {
       } finally {
         if (current) setSearching(false);
       }
-    }, SEARCH_DELAY_MS);
+    };
+    const timer = setTimeout(() => void search(), SEARCH_DELAY_MS);
     return () => {
       current = false;
       clearTimeout(timer);
@@ -196,7 +197,7 @@ export function LabelPrintScreen() {
               type="button"
               className="btn btn-primary"
               disabled={queue.length === 0 || printing}
-              onClick={printBatch}
+              onClick={() => void printBatch()}
             >
               <Printer size={16} aria-hidden="true" /> Print Batch ({total} labels)
             </button>

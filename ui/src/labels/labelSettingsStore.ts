@@ -57,7 +57,7 @@ export const LABEL_DEFAULTS: Readonly<LabelPreferences> = Object.freeze({
 
 /** A label count: a whole number of at least 1; anything unreadable counts as 1. */
 export function labelCount(value: unknown): number {
-  const n = typeof value === 'number' ? value : Number.parseInt(String(value ?? ''), 10);
+  const n = typeof value === 'number' ? value : typeof value === 'string' ? Number.parseInt(value, 10) : NaN;
   return Number.isFinite(n) ? Math.max(1, Math.floor(n)) : 1;
 }
 

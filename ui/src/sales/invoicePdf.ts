@@ -278,7 +278,7 @@ async function drawInvoice(bill: InvoiceBill, items: InvoiceItem[]): Promise<jsP
 
   // UPI payment code; a code that cannot be made leaves the block out
   if (store.upiId) {
-    let png: string | null = null;
+    let png: string | null;
     try {
       png = await QRCode.toDataURL(upiLink(store.upiId, store.name, bill.net_amount), {
         width: 120,

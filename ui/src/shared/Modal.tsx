@@ -1,6 +1,7 @@
 // The one dialog shell: a dimmed backdrop, the dialog named by its title, Escape, and focus taken
 // in on opening and handed back on closing. Clicks inside never reach what the dialog sits over.
 import {
+  useCallback,
   useEffect,
   useLayoutEffect,
   useRef,
@@ -41,13 +42,17 @@ export interface ModalProps {
   onSubmit?(e: FormEvent<HTMLFormElement>): void;
   /** Rendered at the end of the document's body rather than in place. */
   portal?: boolean;
-  children: ReactNode;
+  children?: ReactNode;
 }
 
-// Open dialogs by the order they were first drawn in; only the latest answers Escape. Drawing
-// order, not mount order: a dialog drawn inside another mounts before it.
-let drawn = 0;
-const openDialogs = new Set<number>();
+// Open dialogs in the order they opened. Escape goes to the one on top: the latest of those with
+// no open dialog inside them (a dialog drawn inside another opens before it).
+const openPanels: HTMLElement[] = [];
+
+function onTop(panel: HTMLElement | null): boolean {
+  const innermost = openPanels.filter((p) => !openPanels.some((q) => q !== p && p.contains(q)));
+  return panel !== null && innermost.at(-1) === panel;
+}
 
 export function Modal({
   onClose,
@@ -66,9 +71,11 @@ export function Modal({
   children,
 }: ModalProps) {
   const panel = useRef<HTMLElement | null>(null);
+  const setPanel = useCallback((node: HTMLElement | null) => {
+    panel.current = node;
+  }, []);
   // Read while rendering: by the time effects run, a field inside may have taken focus already.
   const [opener] = useState(() => document.activeElement);
-  const [order] = useState(() => ++drawn);
   const close = useRef(onClose);
   useLayoutEffect(() => {
     close.current = onClose;
@@ -76,8 +83,10 @@ export function Modal({
 
   useEffect(() => {
     const el = panel.current;
+    if (el) openPanels.push(el);
     if (el && !el.contains(document.activeElement)) el.focus({ preventScroll: true });
     return () => {
+      if (el) openPanels.splice(openPanels.indexOf(el), 1);
       if (opener instanceof HTMLElement && opener !== document.body && opener.isConnected) {
         opener.focus({ preventScroll: true });
       }
@@ -85,9 +94,8 @@ export function Modal({
   }, [opener]);
 
   useEffect(() => {
-    openDialogs.add(order);
     const onKey = (e: KeyboardEvent) => {
-      if (!escape || e.key !== 'Escape' || Math.max(...openDialogs) !== order) return;
+      if (!escape || e.key !== 'Escape' || !onTop(panel.current)) return;
       e.preventDefault();
       close.current();
     };
@@ -99,16 +107,13 @@ export function Modal({
     window.addEventListener('keydown', onKey);
     if (backdrop === 'none') document.addEventListener('mousedown', onPress);
     return () => {
-      openDialogs.delete(order);
       window.removeEventListener('keydown', onKey);
       document.removeEventListener('mousedown', onPress);
     };
-  }, [order, escape, backdrop, boundary]);
+  }, [escape, backdrop, boundary]);
 
   const common = {
-    ref: (node: HTMLElement | null) => {
-      panel.current = node;
-    },
+    ref: setPanel,
     className,
     role,
     'aria-modal': backdrop === 'none' ? undefined : true,

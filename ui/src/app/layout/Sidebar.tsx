@@ -32,7 +32,7 @@ export function Sidebar({ collapsed, onToggle }: { collapsed: boolean; onToggle(
               title={item.label}
               aria-label={item.label}
               aria-current={isActive ? 'page' : undefined}
-              onClick={() => navigate(item.path)}
+              onClick={() => void navigate(item.path)}
             >
               <Icon size={20} aria-hidden="true" />
               {!collapsed && (

@@ -19,7 +19,7 @@ export function StockAlerts() {
 
   const toInventory = () => {
     setOpen(false);
-    navigate('/inventory');
+    void navigate('/inventory');
   };
 
   return (
