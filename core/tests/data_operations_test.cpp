@@ -191,8 +191,7 @@ TEST_F(DataOperations, BoundaryEnvelopes) {
 // runs, once each, in order; an unknown name is not among them.
 TEST(DataOperationsClosed, ListOperationsNamesWhatTheRegistryRuns) {
     svtest::Core core;
-    const json listed =
-        json::parse(sv::operations().call(core.session, "listOperations", "[]"))["result"];
+    const json listed = json::parse(sv::operations().call(core, "listOperations", "[]"))["result"];
     ASSERT_TRUE(listed.is_array());
     std::vector<std::string> names;
     for (const auto& n : listed) names.push_back(n.get<std::string>());
@@ -203,7 +202,7 @@ TEST(DataOperationsClosed, ListOperationsNamesWhatTheRegistryRuns) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(sv::operations().has(name));
-        const json answer = json::parse(sv::operations().call(core.session, name, "[]"));
+        const json answer = json::parse(sv::operations().call(core, name, "[]"));
         EXPECT_NE(answer.value("error", ""), "Unknown operation: " + name);
     }
     EXPECT_FALSE(sv::operations().has("noSuchOperation"));
