@@ -440,7 +440,7 @@ TEST(BoundaryEnvelope, RefusesMalformedArgumentsWithAMessageThatSaysWhy) {
         {"computeCouponDiscount", "[null, 100]", "Argument 1 must be a record"},
         {"computeCheckDigit", "[\"1\", 1e15, 1]", "Length must be between 0 and 64"},
         {"computeCheckDigit", "[\"1\", -1, 1]", "Length must be between 0 and 64"},
-        {"createCoupon", "[\"FLAT\", 10, 0, 0, 1, null, 1e308]",
+        {"createCoupon", "[{\"type\": \"FLAT\", \"value\": 10, \"expiresInDays\": 1e308}]",
          "Expiry must be at most 36500 days away"},
         {"noSuchOperation", "[]", "Unknown operation: noSuchOperation"},
     };
