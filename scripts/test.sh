@@ -26,7 +26,9 @@ configure_build "$BUILD/asan" cmake -S "$ROOT" -B "$BUILD/asan" -G Ninja -DCMAKE
   -DSTORVANE_HOST=ON -DSTORVANE_SANITIZE=ON -DSTORVANE_WERROR=ON
 cmake --build "$BUILD/asan" --target core_tests host_tests
 # The window tests need the desktop executables, which only the native build makes.
-(cd "$BUILD/asan" && ctest --output-on-failure -j2 -E '^Host\.window\.')
+# Leaks at exit inside the desktop libraries are not the host's; its own code is never suppressed.
+(cd "$BUILD/asan" && LSAN_OPTIONS="suppressions=$ROOT/host/tests/lsan.supp" \
+  ctest --output-on-failure -j2 -E '^Host\.window\.')
 
 say "4/8 WebAssembly core under Node"
 node --test "$ROOT"/core/wasm/tests/
