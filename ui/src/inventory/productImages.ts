@@ -1,5 +1,6 @@
 // Product pictures live outside the SQLite image, in their own indexed database, shrunk so that
 // lists full of thumbnails stay light. A product row holds only the picture's key.
+import { withIdb, type IdbSchema } from '../data/idb';
 
 export const IMAGE_DB_NAME = 'storvane-images';
 export const IMAGE_DB_VERSION = 1;
@@ -89,32 +90,19 @@ export async function shrinkImage(file: Blob): Promise<Blob> {
   }
 }
 
-function openImageDatabase(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(IMAGE_DB_NAME, IMAGE_DB_VERSION);
-    request.onupgradeneeded = () => {
-      if (!request.result.objectStoreNames.contains(IMAGE_STORE)) request.result.createObjectStore(IMAGE_STORE, { keyPath: 'key' });
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error('The picture database could not be opened'));
-  });
-}
+const IMAGE_SCHEMA: IdbSchema = {
+  name: IMAGE_DB_NAME,
+  version: IMAGE_DB_VERSION,
+  upgrade: (db) => {
+    if (!db.objectStoreNames.contains(IMAGE_STORE)) db.createObjectStore(IMAGE_STORE, { keyPath: 'key' });
+  },
+};
 
 // One transaction per call; it settles when the transaction completes (not when the request
 // succeeds), so a save reported done is committed. The database closes either way.
 async function withStore<T>(mode: IDBTransactionMode, use: (store: IDBObjectStore) => IDBRequest<T>): Promise<T> {
-  const db = await openImageDatabase();
-  try {
-    return await new Promise<T>((resolve, reject) => {
-      const tx = db.transaction(IMAGE_STORE, mode);
-      const request = use(tx.objectStore(IMAGE_STORE));
-      tx.oncomplete = () => resolve(request.result);
-      tx.onerror = () => reject(tx.error ?? request.error ?? new Error('Picture storage failed'));
-      tx.onabort = () => reject(tx.error ?? new Error('Picture storage was aborted'));
-    });
-  } finally {
-    db.close();
-  }
+  const request = await withIdb(IMAGE_SCHEMA, IMAGE_STORE, mode, (tx) => use(tx.objectStore(IMAGE_STORE)));
+  return request.result;
 }
 
 /** Shrinks and stores the picture under the key, replacing any picture stored there before. */
