@@ -31,6 +31,7 @@ export interface CoreModule {
   _sv_open_image(image: number, length: number, pinsJson: number): number;
   _sv_open_new(withDemoProducts: number, pinsJson: number): number;
   _sv_export_image(): number;
+  _sv_take_pages(): number;
   _sv_response(): number;
   _sv_release(): void;
   _malloc(size: number): number;
@@ -180,4 +181,18 @@ export function exportImage(mod: CoreModule): Uint8Array {
     throw new Error(message);
   }
   return takeResponse(mod, length);
+}
+
+/**
+ * The pages written by commits since the last take, as one page batch (newest bytes of each page),
+ * or null when nothing changed. Synchronous, so it captures this moment.
+ */
+export function takePages(mod: CoreModule): Uint8Array | null {
+  const length = mod._sv_take_pages();
+  if (length < 0) {
+    const message = mod.UTF8ToString(mod._sv_response());
+    mod._sv_release();
+    throw new Error(message);
+  }
+  return length === 0 ? null : takeResponse(mod, length);
 }

@@ -127,7 +127,7 @@ export class PageLog {
   private logBytes = 0;
   private imageBytes = 0;
   private lastWritten: Promise<boolean> = Promise.resolve(true);
-  private puts = new Set<Promise<boolean>>();
+  private puts = new Set<Promise<unknown>>();
   private compacting: Promise<void> | null = null;
   private compactAgain = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -249,13 +249,15 @@ export class PageLog {
         return false;
       }
     })();
-    this.puts.add(put);
-    void put.finally(() => this.puts.delete(put));
-    const written = put.then((ok) => {
-      if (this.coverTo !== null) return this.covered(n, ok ? this.opts.firstCompactionDelayMs : 0);
+    // What follows the put is decided at once, so that settle() sees any compaction it plans.
+    const decided = put.then((ok): { wait: Promise<boolean> } | { ok: boolean } => {
+      if (this.coverTo !== null) return { wait: this.covered(n, ok ? this.opts.firstCompactionDelayMs : 0) };
       this.maybeCompact();
-      return ok;
+      return { ok };
     });
+    this.puts.add(decided);
+    void decided.finally(() => this.puts.delete(decided));
+    const written = decided.then((d) => ('wait' in d ? d.wait : d.ok));
     this.lastWritten = written;
     return written;
   }
@@ -274,13 +276,19 @@ export class PageLog {
    * run now; one planned only because the till was idle is dropped.
    */
   async settle(): Promise<void> {
-    if (this.timer) {
-      clearTimeout(this.timer);
-      this.timer = null;
-      if (this.coverTo !== null) void this.compact();
+    for (;;) {
+      if (this.puts.size > 0) {
+        await Promise.allSettled([...this.puts]);
+        continue;
+      }
+      if (this.timer) {
+        clearTimeout(this.timer);
+        this.timer = null;
+        if (this.coverTo !== null || this.waiting.length > 0) void this.compact();
+      }
+      if (!this.compacting) return;
+      await this.compacting;
     }
-    while (this.puts.size > 0) await Promise.allSettled([...this.puts]);
-    while (this.compacting) await this.compacting;
   }
 
   /** Writes an image now (for example when the page is going away and a small one is due). */

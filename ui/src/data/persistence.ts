@@ -2,6 +2,7 @@
 // IndexedDB and, for small images, a Base64 copy in key-value storage.
 import { configFileExists, readConfigFile, writeConfigFile } from '../frame/hostFiles';
 import { base64ToBytes, bytesToBase64 } from './base64';
+import { withIdb, type IdbSchema } from './idb';
 
 export const DISK_FILE = 'storvane.sqlite';
 export const IDB_NAME = 'Storvane_V2';
@@ -32,32 +33,18 @@ export async function setAsideDiskImage(image: Uint8Array, stamp: string): Promi
 
 // ---- IndexedDB: opened afresh for every read or write
 
-function openIdb(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(IDB_NAME, IDB_VERSION);
-    request.onupgradeneeded = () => {
-      if (!request.result.objectStoreNames.contains(IDB_STORE)) request.result.createObjectStore(IDB_STORE);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error(`Cannot open ${IDB_NAME}`));
-    request.onblocked = () => reject(new Error(`Opening ${IDB_NAME} is blocked`));
-  });
-}
+export const IDB_SCHEMA: IdbSchema = {
+  name: IDB_NAME,
+  version: IDB_VERSION,
+  upgrade: (db) => {
+    if (!db.objectStoreNames.contains(IDB_STORE)) db.createObjectStore(IDB_STORE);
+  },
+};
 
+// A write counts as done only when its transaction has completed.
 async function inIdb<T>(mode: IDBTransactionMode, work: (store: IDBObjectStore) => IDBRequest<T>): Promise<T> {
-  const db = await openIdb();
-  try {
-    return await new Promise<T>((resolve, reject) => {
-      const tx = db.transaction(IDB_STORE, mode);
-      const request = work(tx.objectStore(IDB_STORE));
-      // A write counts as done only when its transaction has completed.
-      tx.oncomplete = () => resolve(request.result);
-      tx.onerror = () => reject(tx.error ?? request.error ?? new Error('IndexedDB transaction failed'));
-      tx.onabort = () => reject(tx.error ?? new Error('IndexedDB transaction aborted'));
-    });
-  } finally {
-    db.close();
-  }
+  const request = await withIdb(IDB_SCHEMA, IDB_STORE, mode, (tx) => work(tx.objectStore(IDB_STORE)));
+  return request.result;
 }
 
 export function readIdbRecord(key: string = IDB_KEY): Promise<unknown> {
