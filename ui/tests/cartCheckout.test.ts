@@ -61,14 +61,16 @@ describe('after the sale', () => {
     expect(texts(log, 'warn')).toEqual(['[bills] Non-critical side-effect failed: pop-up refused']);
   });
 
-  it('the durable save resolves once the stored image holds the new bill', async () => {
-    const { database, persistence } = await loadApp();
+  it('the durable save resolves once IndexedDB holds the new bill for the next start', async () => {
+    const { database } = await loadApp();
     await database.initDatabase(PINS);
     await database.settleSaves();
     const bills = await import('../src/sales/billService');
     const bill = await bills.createBill([LINE], null, '', 0, 'CASH', 0);
     expect(await bills.saveBillDurably()).toBe(true);
-    const stored = Buffer.from(persistence.recordBytes(await persistence.readIdbRecord()) ?? []);
-    expect(stored.includes(bill.bill_number)).toBe(true);
+    const next = await loadApp();
+    expect(await next.database.initDatabase(PINS)).toBe('indexeddb');
+    const again = await next.core.callCore<{ bill_number: string } | null>('getBillById', bill.id);
+    expect(again?.bill_number).toBe(bill.bill_number);
   });
 });
