@@ -25,8 +25,12 @@ void orClose(Session& session, F&& body) {
 }  // namespace
 
 void openStoredDatabase(Session& session, const Bytes& image) {
+    openStoredDatabase(session, image.data(), image.size());
+}
+
+void openStoredDatabase(Session& session, const std::uint8_t* image, std::size_t size) {
     Database& db = session.db();
-    db.openImage(image);
+    db.openImage(image, size);
     orClose(session, [&] {
         // An unreadable image fails here, at the schema script's first statement.
         setForeignKeys(db, true);
