@@ -65,5 +65,15 @@ export async function loadCore() {
       }
       return take(n);
     },
+    // The pages changed since the last take as one batch, or null when nothing changed.
+    takePages: () => {
+      const n = M._sv_take_pages();
+      if (n < 0) {
+        const message = M.UTF8ToString(M._sv_response());
+        M._sv_release();
+        throw new Error(message);
+      }
+      return n === 0 ? null : take(n);
+    },
   };
 }
