@@ -133,8 +133,10 @@ std::optional<fs::path> DbFile::checkAtStart(const std::string& stamp) {
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
+    const bool stated = ::fstat(fd, &st) == 0;
     ::close(fd);
+    if (!stated || !S_ISREG(st.st_mode)) return std::nullopt;
+    const bool empty = st.st_size == 0;
 
     std::string problem = empty ? "empty file" : "";
     if (problem.empty()) {
@@ -236,23 +238,35 @@ void DbFile::applyBatch(const std::uint8_t* data, std::size_t size) {
             if (sqlite3_step(write.stmt) != SQLITE_DONE) throw DbFileError(500, message(db_));
             sqlite3_reset(write.stmt);
         }
-        // Read back what was written before it is committed.
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // Read back what was committed. The commit stamps its own change counter on page 1 (bytes
+    // 24-27 and 92-95); other readers of the file rely on it.
+    {
         Statement read;
         if (sqlite3_prepare_v2(db_, "SELECT data FROM sqlite_dbpage WHERE pgno = ?", -1, &read.stmt,
                                nullptr) != SQLITE_OK)
             throw DbFileError(500, message(db_));
         for (const auto& page : batch.pages) {
             sqlite3_bind_int64(read.stmt, 1, page.pgno);
-            if (sqlite3_step(read.stmt) != SQLITE_ROW ||
-                sqlite3_column_bytes(read.stmt, 0) != static_cast<int>(batch.pageSize) ||
-                std::memcmp(sqlite3_column_blob(read.stmt, 0), page.data, batch.pageSize) != 0)
-                throw DbFileError(500, "Page " + std::to_string(page.pgno) + " did not read back");
+            bool same = sqlite3_step(read.stmt) == SQLITE_ROW &&
+                        sqlite3_column_bytes(read.stmt, 0) == static_cast<int>(batch.pageSize);
+            if (same) {
+                const auto* got = static_cast<const std::uint8_t*>(sqlite3_column_blob(read.stmt, 0));
+                for (std::size_t i = 0; i < batch.pageSize && same; ++i) {
+                    const bool stamped = page.pgno == 1 && ((i >= 24 && i < 28) || (i >= 92 && i < 96));
+                    same = stamped || got[i] == page.data[i];
+                }
+            }
             sqlite3_reset(read.stmt);
+            if (!same) {
+                lastSequence_.reset();
+                throw DbFileError(500, "Page " + std::to_string(page.pgno) + " did not read back");
+            }
         }
-        exec(db_, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
     // The file on disk has exactly the pages the database has.
     struct stat st {};
@@ -274,7 +288,10 @@ void DbFile::replaceImage(std::string_view image) {
         if (fd < 0)
             throw DbFileError(409,
                               std::string("Database file unreadable: ") + std::strerror(errno));
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         ::close(fd);
+        if (!regular) throw DbFileError(409, "Database file unreadable: not a regular file");
     }
     close();
     lastSequence_.reset();

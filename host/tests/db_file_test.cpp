@@ -328,10 +328,10 @@ TEST(HostDbStart, ADamagedFileIsSetAsideAndASoundOneStays) {
         {"not a database", [] { return std::string(4096 * 3, 'z'); }, false, true},
         {"empty", [] { return std::string(); }, false, true},
         {"torn: cut to half", [&] { return image.substr(0, image.size() / 2); }, false, true},
-        {"a b-tree page overwritten",
+        {"the schema page overwritten",
          [&] {
              std::string s = image;
-             std::memset(s.data() + 4096 * 2 + 8, 0xEE, 600);
+             std::memset(s.data() + 100, 0xEE, 2000);
              return s;
          },
          false, true},

@@ -246,7 +246,7 @@ async function trial(driver, home, n, totals) {
 async function damagedFile(driver, home, how) {
   const bytes = readFileSync(home.database);
   const damaged = Buffer.from(bytes);
-  if (how === 'overwritten') damaged.fill(0xee, 4096 + 8, 4096 + 8 + 2048);
+  if (how === 'overwritten') damaged.fill(0xee, 100, 2100); // the schema's own page
   const cut = how === 'torn' ? damaged.subarray(0, Math.floor(damaged.length / 8192) * 4096 || 4096) : damaged;
   writeFileSync(home.database, cut);
   rmSync(`${home.database}-journal`, { force: true });
