@@ -22,6 +22,7 @@ std::unique_ptr<AppContext> buildAppContext(const ResourceTable& resources, AppD
     context->dirs = std::move(dirs);
     context->resources = resources;
     context->csp = contentSecurityPolicy(kRatesOrigin);
+    context->database = std::make_unique<DbFile>(context->dirs.config / kDatabaseFileName);
     registerAppInfo(context->router);
     registerFileCommands(context->router, context->dirs);
     registerRecommendationCommand(context->router);

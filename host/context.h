@@ -6,6 +6,7 @@
 
 #include "app_dirs.h"
 #include "bridge.h"
+#include "db_file.h"
 #include "resources.h"
 
 namespace sv::host {
@@ -15,6 +16,7 @@ struct AppContext {
     ResourceTable resources;
     std::string csp;
     CommandRouter router;  // the window adds its own commands (title, size, dialogs, print)
+    std::unique_ptr<DbFile> database;  // storvane.sqlite in the configuration directory
 };
 
 // Throws when the context cannot be made (no entry page, no home directory).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -51,6 +52,18 @@ void applyInstallation(const sv::host::AppContext& context) {
         std::cerr << "[install] Initial PINs saved to " << sv::host::kInstallFileName << "\n";
 }
 
+// A damaged database file goes aside before the page asks for it, so the next store opens.
+void checkDatabaseFile(const sv::host::AppContext& context) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    if (const auto aside = context.database->checkAtStart(stamp))
+        std::cerr << "[DB] storvane.sqlite failed its check; kept as " << aside->filename().string()
+                  << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,5 +85,6 @@ int main(int argc, char** argv) {
     }
 
     applyInstallation(*job.context);
+    checkDatabaseFile(*job.context);
     return sv::host::runApplication(*job.context, argc, argv);
 }

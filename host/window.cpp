@@ -14,6 +14,7 @@
 
 #include "app_config.h"
 #include "bridge_script.h"
+#include "db_file.h"
 #include "dialog_service.h"
 #include "js_message.h"
 #include "print_bridge.h"
@@ -44,6 +45,63 @@ struct Host {
 
 // --- the private scheme -------------------------------------------------------------------
 
+void finishWith(WebKitURISchemeRequest* request, SchemeResponse served) {
+    auto* body = new std::string(std::move(served.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, served.mime.c_str());
+    // Own headers replace WebKit's, so Content-Type is among them (else no application/wasm).
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : served.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// The database routes answer only the application's own page: the view must show one of our
+// pages, and a request that names its origin must name ours.
+bool fromOwnPage(WebKitURISchemeRequest* request) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    const gchar* shown = view ? webkit_web_view_get_uri(view) : nullptr;
+    const std::string own = std::string(kScheme) + "://localhost/";
+    if (!shown || std::string(shown).rfind(own, 0) != 0) return false;
+    const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri || std::string(uri).rfind(own, 0) != 0) return false;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        const char* origin = soup_message_headers_get_one(headers, "Origin");
+        if (origin && own.compare(0, own.size() - 1, origin) != 0) return false;
+    }
+    return true;
+}
+
+std::string requestBody(WebKitURISchemeRequest* request) {
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) return body;
+    char buffer[65536];
+    for (;;) {
+        GError* error = nullptr;
+        const gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
+        if (n < 0) {
+            std::string text = error ? error->message : "read failed";
+            if (error) g_error_free(error);
+            g_object_unref(stream);
+            throw std::runtime_error("Request body unreadable: " + text);
+        }
+        if (n == 0) break;
+        body.append(buffer, static_cast<std::size_t>(n));
+    }
+    g_object_unref(stream);
+    return body;
+}
+
 void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     auto* context = static_cast<AppContext*>(data);
     const char* raw = webkit_uri_scheme_request_get_path(request);
@@ -51,25 +109,21 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     const std::string path = unescaped ? unescaped : (raw ? raw : "");
     g_free(unescaped);
     try {
-        SchemeResponse served = serveResource(context->resources, path, context->csp);
-        auto* body = new std::string(std::move(served.body));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-            body);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response =
-            webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-        webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
-        webkit_uri_scheme_response_set_content_type(response, served.mime.c_str());
-        // Own headers replace WebKit's, so Content-Type is among them (else no application/wasm).
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        for (const auto& [name, value] : served.headers)
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
+        if (isDbRequestPath(path)) {
+            if (!fromOwnPage(request)) {
+                finishWith(request, {403,
+                                     "text/plain",
+                                     "Forbidden",
+                                     {{"Content-Type", "text/plain; charset=utf-8"}}});
+                return;
+            }
+            const char* method = webkit_uri_scheme_request_get_http_method(request);
+            const std::string body = requestBody(request);
+            finishWith(request,
+                       serveDbRequest(*context->database, method ? method : "GET", path, body));
+            return;
+        }
+        finishWith(request, serveResource(context->resources, path, context->csp));
     } catch (const std::exception& e) {
         GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
         webkit_uri_scheme_request_finish_error(request, error);

@@ -39,7 +39,7 @@ export default tseslint.config(
   },
   {
     // This file itself is plain JavaScript outside the TypeScript projects.
-    files: ['**/*.js'],
+    files: ['**/*.{js,mjs}'],
     extends: [tseslint.configs.disableTypeChecked],
     languageOptions: { globals: globals.node },
   },

@@ -67,8 +67,8 @@ int sv_call(const char* operation, const char* argsJson) {
 }
 
 int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson) {
-    sv::Bytes bytes(image, image + (length > 0 ? length : 0));
-    return openWith(initialPinsJson, [&](sv::Core& s) { sv::openStoredDatabase(s, bytes); });
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    return openWith(initialPinsJson, [&](sv::Core& s) { sv::openStoredDatabase(s, image, size); });
 }
 
 int sv_open_new(int withDemoProducts, const char* initialPinsJson) {
@@ -80,6 +80,16 @@ int sv_export_image() {
     try {
         const sv::Bytes image = runningCore().db().exportImage();
         return respond(std::string(image.begin(), image.end()));
+    } catch (const std::exception& e) {
+        respond(e.what());
+        return -1;
+    }
+}
+
+int sv_take_pages() {
+    try {
+        const sv::Bytes batch = runningCore().db().takePages();
+        return respond(std::string(batch.begin(), batch.end()));
     } catch (const std::exception& e) {
         respond(e.what());
         return -1;

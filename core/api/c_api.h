@@ -17,6 +17,11 @@ int sv_call(const char* operation, const char* argsJson);
 int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson);
 int sv_open_new(int withDemoProducts, const char* initialPinsJson);
 int sv_export_image();
+// The pages that commits changed since the last take (or since the database was opened), merged,
+// as one page batch (core/data/page_batch.h); 0 when nothing changed, -1 with the error text when
+// no database is open. Opening takes nothing: the first batch after an open holds what the open
+// itself wrote (schema, migrations), relative to the image it was opened from.
+int sv_take_pages();
 const std::uint8_t* sv_response();
 void sv_release();
 

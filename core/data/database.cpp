@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "data/memory_vfs.h"
+
 namespace sv {
 namespace {
 
@@ -94,45 +96,55 @@ Database::~Database() {
 void Database::close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    if (!fileName_.empty()) removeMemoryFile(fileName_);
+    fileName_.clear();
+    file_.reset();
 }
 
 void Database::openEmpty() {
+    openImage(nullptr, 0);
+}
+
+void Database::openImage(const Bytes& image) {
+    openImage(image.data(), image.size());
+}
+
+void Database::openImage(const std::uint8_t* image, std::size_t size) {
     close();
-    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+    static unsigned opened = 0;
+    fileName_ = "/sv-main-" + std::to_string(++opened) + ".db";
+    file_ = createMemoryFile(fileName_, image, size);
+    sequence_ = 0;
+    if (sqlite3_open_v2(fileName_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        memoryVfsName()) != SQLITE_OK) {
         const std::string msg = db_ ? engineMessage(db_) : "out of memory";
         close();
         throw Error(msg);
     }
-}
-
-void Database::openImage(const Bytes& image) {
-    openEmpty();
-    if (image.empty()) return;
-    auto* buf = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
-    if (!buf) throw Error("out of memory");
-    std::memcpy(buf, image.data(), image.size());
-    const int rc =
-        sqlite3_deserialize(db_, "main", buf, static_cast<sqlite3_int64>(image.size()),
-                            static_cast<sqlite3_int64>(image.size()),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-    if (rc != SQLITE_OK) {
-        const std::string msg = engineMessage(db_);
-        close();
-        throw Error(msg);
-    }
+    // The rollback journal stays in memory; the file itself is memory too.
+    sqlite3_exec(db_, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
 Bytes Database::exportImage() const {
+    sqlite3* db = require();
+    // Between statements every commit is in the file; inside a transaction the pager knows best.
+    if (sqlite3_get_autocommit(db)) return file_->data;
     sqlite3_int64 size = 0;
-    unsigned char* data = sqlite3_serialize(require(), "main", &size, 0);
+    unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
     if (!data) {
-        // An empty in-memory database serialises to nothing; that is still a valid image.
         if (size == 0) return {};
         throw Error("Database export failed: out of memory");
     }
     Bytes out(data, data + size);
     sqlite3_free(data);
     return out;
+}
+
+Bytes Database::takePages() {
+    require();
+    Bytes batch = file_->takeChanges(sequence_ + 1);
+    if (!batch.empty()) ++sequence_;
+    return batch;
 }
 
 sqlite3* Database::require() const {

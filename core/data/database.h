@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,8 @@
 struct sqlite3;
 
 namespace sv {
+
+class MemoryFile;
 
 // Insertion-ordered, so a row keeps the column order the engine returned.
 using json = nlohmann::ordered_json;
@@ -38,11 +41,16 @@ class Database {
     // succeeds; its first statement fails with the engine's message.
     void openEmpty();
     void openImage(const Bytes& image);
+    void openImage(const std::uint8_t* image, std::size_t size);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
     // The standard SQLite file for the current state; the connection is left as it was.
     Bytes exportImage() const;
+
+    // The pages that commits since the last take (or since open) changed, as a page batch
+    // (data/page_batch.h) with the next sequence number; empty when nothing changed.
+    Bytes takePages();
 
     // Rows as objects keyed by column name; of two same-name columns the later wins.
     json query(const std::string& sql, const json& params = json::array());
@@ -70,6 +78,9 @@ class Database {
     }
 
     sqlite3* db_ = nullptr;
+    std::string fileName_;
+    std::shared_ptr<MemoryFile> file_;
+    std::uint64_t sequence_ = 0;
 };
 
 }  // namespace sv

@@ -25,8 +25,12 @@ void orClose(Core& core, F&& body) {
 }  // namespace
 
 void openStoredDatabase(Core& core, const Bytes& image) {
+    openStoredDatabase(core, image.data(), image.size());
+}
+
+void openStoredDatabase(Core& core, const std::uint8_t* image, std::size_t size) {
     Database& db = core.db();
-    db.openImage(image);
+    db.openImage(image, size);
     orClose(core, [&] {
         // An unreadable image fails here, at the schema script's first statement.
         setForeignKeys(db, true);

@@ -10,6 +10,7 @@ namespace sv {
 // Throws Error (and leaves no connection) when the image cannot be opened or the schema or the
 // user seed fails on it.
 void openStoredDatabase(Core& core, const Bytes& image);
+void openStoredDatabase(Core& core, const std::uint8_t* image, std::size_t size);
 
 // A new database: schema, default users, the two demo products when asked, and the last two
 // migrations; foreign keys off afterwards and a save requested.

@@ -55,12 +55,11 @@ describe('after the sale', () => {
         loyalty_points: 0,
       });
     cart.setSendWhatsapp(send);
+    // The page log's connection is already open: every later write must fail, not only new opens.
     if (!stored)
-      globalThis.indexedDB = {
-        open: () => {
-          throw new Error('gone');
-        },
-      } as unknown as IDBFactory;
+      vi.spyOn(IDBDatabase.prototype, 'transaction').mockImplementation(() => {
+        throw new Error('gone');
+      });
     const open = vi.fn();
     vi.stubGlobal('window', { open });
     const bill = await completeSale('UPI', '', null);
@@ -96,8 +95,8 @@ describe('after the sale', () => {
     expect(texts(log, 'warn')).toEqual(['[bills] Non-critical side-effect failed: pop-up refused']);
   });
 
-  it('the durable save resolves once the stored image holds the new bill', async () => {
-    const { database, persistence } = await loadApp();
+  it('the durable save resolves once IndexedDB holds the new bill for the next start', async () => {
+    const { database } = await loadApp();
     await database.initDatabase(PINS);
     await database.settleSaves();
     const bills = await import('../src/sales/billService');
@@ -110,7 +109,9 @@ describe('after the sale', () => {
       cashReceived: 0,
     });
     expect(await bills.saveBillDurably()).toBe(true);
-    const stored = Buffer.from(persistence.recordBytes(await persistence.readIdbRecord()) ?? []);
-    expect(stored.includes(bill.bill_number)).toBe(true);
+    const next = await loadApp();
+    expect(await next.database.initDatabase(PINS)).toBe('indexeddb');
+    const again = await next.core.callCore('getBillById', bill.id);
+    expect(again?.bill_number).toBe(bill.bill_number);
   });
 });

@@ -111,8 +111,10 @@ describe('an image that cannot be opened', () => {
 
     expect(await database.initDatabase(PINS)).toBe('fresh');
     expect(await database.saveDatabaseDurably()).toBe(false);
+    await database.settleSaves();
 
     expect(host.files.get('storvane.sqlite')).toEqual(bad);
+    expect(host.calls.filter((c) => c.startsWith('POST'))).toEqual([]);
     expect(texts(log)).not.toContain('[DB] Saved to disk');
     expect(texts(log)).toContain('[DB] Sync: IndexedDB updated');
   });

@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { vi } from 'vitest';
 import type { CoreFactory, InitialPinVerifiers } from '../src/data/core';
 import type { StorvaneHost } from '../src/platform/host';
+import { applyBatches, parseBatch } from '../src/data/pageBatch';
 
 // STORVANE_CORE_DIR points the tests at another build of the module (a folder ending in '/').
 // Read when the module is first needed, so a test file can set it before.
@@ -51,7 +52,10 @@ export async function settleLoadedApps(): Promise<void> {
 }
 
 export async function loadApp(host?: FakeHost) {
-  if (host) (globalThis as { __STORVANE_HOST__?: StorvaneHost }).__STORVANE_HOST__ = host;
+  if (host) {
+    (globalThis as { __STORVANE_HOST__?: StorvaneHost }).__STORVANE_HOST__ = host;
+    vi.stubGlobal('fetch', (url: string, init?: RequestInit) => host.fetch(url, init));
+  }
   vi.resetModules();
   const coreModule = await import('../src/data/core');
   const { factory, wasm } = nodeCore();
@@ -69,11 +73,49 @@ export const PINS: InitialPinVerifiers = {
   cashier: 'cashier-verifier',
 };
 
-/** Disk and dialogs of a desktop host, in memory; writes to the named files can be made to fail. */
+/**
+ * Disk and dialogs of a desktop host, in memory, with its scheme's database endpoints; writes to
+ * the named files can be made to fail, and the database file can be made unreadable.
+ */
 export class FakeHost implements StorvaneHost {
   files = new Map<string, Uint8Array>();
   failWrites = new Set<string>();
   calls: string[] = [];
+  /** Set: GET /__db/image answers 500 with this text (the file exists but cannot be read). */
+  unreadable: string | null = null;
+  failPages = false;
+  /** What reached storvane.sqlite through the scheme, in order: 'pages' or 'image'. */
+  diskWrites: Array<'pages' | 'image'> = [];
+
+  async fetch(url: string, init: RequestInit = {}): Promise<Response> {
+    const method = init.method ?? 'GET';
+    this.calls.push(`${method} ${url}`);
+    const body: Uint8Array | null = init.body instanceof Uint8Array ? (init.body as Uint8Array) : null;
+    const file = this.files.get('storvane.sqlite');
+    const fail = (status: number, error: string) => new Response(JSON.stringify({ ok: false, error }), { status });
+    if (url === '/__db/image' && method === 'GET') {
+      if (this.unreadable !== null) return new Response(this.unreadable, { status: 500 });
+      return file ? new Response(file.slice(), { status: 200 }) : new Response('', { status: 404 });
+    }
+    if (url === '/__db/image' && method === 'POST' && body) {
+      if (this.failWrites.has('storvane.sqlite')) return fail(500, 'Read-only file system: storvane.sqlite');
+      this.files.set('storvane.sqlite', body.slice());
+      this.diskWrites.push('image');
+      return new Response('{"ok":true}', { status: 200 });
+    }
+    if (url === '/__db/pages' && method === 'POST' && body) {
+      if (this.failPages || this.failWrites.has('storvane.sqlite')) return fail(500, 'disk I/O error');
+      if (!file) return fail(409, 'no database file');
+      try {
+        this.files.set('storvane.sqlite', applyBatches(file, [parseBatch(body)]));
+      } catch (err) {
+        return fail(409, err instanceof Error ? err.message : String(err));
+      }
+      this.diskWrites.push('pages');
+      return new Response('{"ok":true}', { status: 200 });
+    }
+    return new Response('not found', { status: 404 });
+  }
 
   async invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push(command);

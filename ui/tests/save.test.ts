@@ -1,12 +1,14 @@
-import { describe, expect, it } from 'vitest';
+// Saving after each change: the pages each commit wrote reach the disk file (host) and the IndexedDB
+// page log; whole images only where they are needed.
+import { describe, expect, it, vi } from 'vitest';
 import { FakeHost, loadApp, PINS, recordLog, sqliteImage, texts, userVersion } from './helpers';
 
-/** A host whose writes of the database file wait until released. */
+type App = Awaited<ReturnType<typeof loadApp>>;
+
+/** A host whose page writes wait until released. */
 class GatedHost extends FakeHost {
   private gate: Promise<void> | null = null;
   private open: () => void = () => {};
-  diskWrites = 0;
-
   hold() {
     this.gate = new Promise((resolve) => (this.open = resolve));
   }
@@ -14,50 +16,210 @@ class GatedHost extends FakeHost {
     this.gate = null;
     this.open();
   }
-  override async invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
-    if (command === 'fs_write_file' && args.path === 'storvane.sqlite') {
-      this.diskWrites++;
-      if (this.gate) await this.gate;
-    }
-    return super.invoke(command, args);
+  override async fetch(url: string, init: RequestInit = {}): Promise<Response> {
+    if (url === '/__db/pages' && this.gate) await this.gate;
+    return super.fetch(url, init);
   }
 }
 
-describe('saving', () => {
-  it('ten writes during a save make exactly one more save, holding all ten', async () => {
-    const host = new GatedHost();
-    const { database, core } = await loadApp(host);
-    await database.initDatabase(PINS);
-    await database.settleSaves();
-    const before = host.diskWrites;
+const same = (a: Uint8Array | undefined, b: Uint8Array) => a !== undefined && Buffer.from(a).equals(Buffer.from(b));
 
-    host.hold();
-    const running = database.saveDatabase();
-    for (let i = 1; i <= 10; i++) await core.callCore('setSetting', 'label_width', String(60 + i));
-    host.release();
-    await running;
-    await database.settleSaves();
+let earlierFile: Uint8Array | null = null;
 
-    expect(host.diskWrites - before).toBe(2);
-    const reopened = await loadApp();
-    await reopened.core.openImage(host.files.get('storvane.sqlite') as Uint8Array, PINS);
-    const rows = await reopened.core.callCore('getSettings');
-    expect(rows.find((r) => r.key === 'label_width')?.value).toBe('70');
+/** A host whose disk file holds a database made by an earlier start. */
+async function hostWithFile<H extends FakeHost>(host: H): Promise<H> {
+  if (!earlierFile) {
+    const first = await loadApp();
+    await first.core.openNew(true, PINS);
+    earlierFile = first.core.exportImage(first.mod);
+  }
+  host.files.set('storvane.sqlite', earlierFile.slice());
+  return host;
+}
+
+async function setting(app: App, key: string): Promise<string | undefined> {
+  const rows = await app.core.callCore('getSettings');
+  return rows.find((r) => r.key === key)?.value ?? undefined;
+}
+
+describe('saving in the host', () => {
+  it('each change reaches the disk file as its own page batch, and the file is the open database', async () => {
+    const host = await hostWithFile(new FakeHost());
+    const app = await loadApp(host);
+    expect(await app.database.initDatabase(PINS)).toBe('disk');
+    await app.database.settleSaves();
+    host.diskWrites = [];
+
+    for (const city of ['Pune', 'Nagpur']) {
+      await app.core.callCore('setSetting', 'store_address', city);
+      expect(await app.database.saveDatabaseDurably()).toBe(true);
+    }
+
+    expect(host.diskWrites).toEqual(['pages', 'pages']);
+    expect(same(host.files.get('storvane.sqlite'), app.core.exportImage(app.mod))).toBe(true);
+    expect(host.calls.filter((c) => c.startsWith('fs_write_file'))).toEqual([]);
   });
 
-  it('saveDatabase returns at once while another save runs', async () => {
-    const host = new GatedHost();
-    const { database } = await loadApp(host);
-    await database.initDatabase(PINS);
-    await database.settleSaves();
+  it('batches go one at a time in commit order; changes made meanwhile follow, none is lost', async () => {
+    const host = await hostWithFile(new GatedHost());
+    const app = await loadApp(host);
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    host.diskWrites = [];
 
     host.hold();
-    const running = database.saveDatabase();
-    let queuedDone = false;
-    await database.saveDatabase().then(() => (queuedDone = true));
-    expect(queuedDone).toBe(true);
+    for (let i = 1; i <= 10; i++) await app.core.callCore('setSetting', 'label_width', String(60 + i));
+    const durable = app.database.saveDatabaseDurably();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(host.diskWrites).toEqual([]);
     host.release();
-    await running;
+
+    expect(await durable).toBe(true);
+    expect(host.diskWrites).toEqual(Array(10).fill('pages'));
+    const reopened = await loadApp();
+    await reopened.core.openImage(host.files.get('storvane.sqlite') as Uint8Array, PINS);
+    expect(await setting(reopened, 'label_width')).toBe('70');
+  });
+
+  it.each([
+    ['refuses a batch', (h: FakeHost) => (h.failPages = true)],
+    ['has lost its file', (h: FakeHost) => h.files.delete('storvane.sqlite')],
+  ])('when the host %s, a whole image follows and holds the change', async (_, breakHost) => {
+    const host = await hostWithFile(new FakeHost());
+    const app = await loadApp(host);
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    host.diskWrites = [];
+    const log = recordLog();
+
+    breakHost(host);
+    await app.core.callCore('setSetting', 'store_address', 'Thane');
+    expect(await app.database.saveDatabaseDurably()).toBe(true);
+    host.failPages = false;
+    await app.core.callCore('setSetting', 'store_phone', '022-1234');
+    expect(await app.database.saveDatabaseDurably()).toBe(true);
+
+    expect(host.diskWrites).toEqual(['image', 'pages']);
+    expect(same(host.files.get('storvane.sqlite'), app.core.exportImage(app.mod))).toBe(true);
+    expect(texts(log, 'error')[0]).toMatch(/^\[DB\] Disk page write failed, writing the whole file instead:/);
+  });
+
+  it('a disk that takes nothing is reported by the durable save, and IndexedDB still gets the change', async () => {
+    const host = await hostWithFile(new FakeHost());
+    const app = await loadApp(host);
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    host.failWrites.add('storvane.sqlite');
+    const log = recordLog();
+
+    await app.core.callCore('setSetting', 'store_address', 'Thane');
+    expect(await app.database.saveDatabaseDurably()).toBe(false);
+    await app.database.settleSaves();
+
+    expect(texts(log, 'error')).toContain('[DB] Disk save failed: Read-only file system: storvane.sqlite');
+    // The next start, with the file gone, finds the change in IndexedDB.
+    const next = await loadApp(new FakeHost());
+    expect(await next.database.initDatabase(PINS)).toBe('indexeddb');
+    expect(await setting(next, 'store_address')).toBe('Thane');
+  });
+
+  it('before the window closes, every queued batch is written', async () => {
+    const host = await hostWithFile(new GatedHost());
+    const app = await loadApp(host);
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    host.diskWrites = [];
+
+    host.hold();
+    await app.core.callCore('setSetting', 'store_address', 'Thane');
+    await app.core.callCore('setSetting', 'store_phone', '022-1234');
+    const hooks = globalThis as {
+      __storvaneBeforeClose?: () => Promise<void>;
+      __storvanePendingWrites?: () => boolean;
+    };
+    expect(hooks.__storvanePendingWrites?.()).toBe(true);
+    let closed = false;
+    const closing = (hooks.__storvaneBeforeClose as () => Promise<void>)().then(() => (closed = true));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(closed).toBe(false);
+    host.release();
+    await closing;
+
+    expect(host.diskWrites).toEqual(['pages', 'pages']);
+    expect(hooks.__storvanePendingWrites?.()).toBe(false);
+    expect(same(host.files.get('storvane.sqlite'), app.core.exportImage(app.mod))).toBe(true);
+  });
+
+  it('when the core cannot hand over its pages, the stores get whole images', async () => {
+    const host = await hostWithFile(new FakeHost());
+    const app = await loadApp(host);
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    host.diskWrites = [];
+    const take = app.mod._sv_take_pages.bind(app.mod);
+    let broken = true;
+    app.mod._sv_take_pages = () => (broken ? ((broken = false), -1) : take());
+    const log = recordLog();
+
+    await app.core.callCore('setSetting', 'store_address', 'Thane');
+    expect(await app.database.saveDatabaseDurably()).toBe(true);
+
+    expect(texts(log, 'error')[0]).toMatch(/^Database export failed:/);
+    expect(host.diskWrites).toEqual(['image']);
+    expect(same(host.files.get('storvane.sqlite'), app.core.exportImage(app.mod))).toBe(true);
+  });
+
+  it('does nothing before a database is open', async () => {
+    const host = new FakeHost();
+    const { database } = await loadApp(host);
+    await database.saveDatabase();
+    expect(await database.saveDatabaseDurably()).toBe(false);
+    expect(host.calls).toEqual([]);
+  });
+});
+
+describe('saving in a browser', () => {
+  it('a reload rebuilds the database from the stored image and the page batches after it', async () => {
+    const first = await loadApp();
+    await first.database.initDatabase(PINS);
+    await first.database.settleSaves();
+    for (const [key, value] of [
+      ['store_address', 'Pune'],
+      ['store_phone', '020-555'],
+      ['store_address', 'Nashik'],
+    ]) {
+      await first.core.callCore('setSetting', key, value);
+      expect(await first.database.saveDatabaseDurably()).toBe(true);
+    }
+    await first.database.settleSaves();
+
+    const second = await loadApp();
+    expect(await second.database.initDatabase(PINS)).toBe('indexeddb');
+    expect(await setting(second, 'store_address')).toBe('Nashik');
+    expect(await setting(second, 'store_phone')).toBe('020-555');
+  });
+
+  it('when the page is hidden, the whole-image copies catch up with the page log', async () => {
+    const page = Object.assign(new EventTarget(), { visibilityState: 'visible' });
+    vi.stubGlobal('window', new EventTarget());
+    vi.stubGlobal('document', page);
+    const app = await loadApp();
+    await app.database.initDatabase(PINS);
+    await app.database.settleSaves();
+    const afterOpen = (await app.persistence.readIdbRecord()) as Uint8Array;
+    await app.core.callCore('setSetting', 'store_address', 'Pune');
+    expect(await app.database.saveDatabaseDurably()).toBe(true);
+    // Acknowledged on its own put: the whole image is not rewritten for it.
+    expect(same((await app.persistence.readIdbRecord()) as Uint8Array, afterOpen)).toBe(true);
+
+    page.visibilityState = 'hidden';
+    page.dispatchEvent(new Event('visibilitychange'));
+    await app.database.settleSaves();
+
+    const reader = await loadApp();
+    await reader.core.openImage((await app.persistence.readIdbRecord()) as Uint8Array, PINS);
+    expect(await setting(reader, 'store_address')).toBe('Pune');
+    expect(Buffer.from(localStorage.getItem('storvane_db') as string, 'base64').length).toBeGreaterThan(0);
   });
 
   it.each([
@@ -70,7 +232,7 @@ describe('saving', () => {
     image[0] = 0x53;
     image[size - 1] = 0x76;
 
-    expect(await database.writeStores(image)).toBe(true);
+    await database.keepCopies(image);
 
     const copy = localStorage.getItem('storvane_db');
     if (copied) {
@@ -82,104 +244,20 @@ describe('saving', () => {
     }
   });
 
-  it('a failing disk write is logged and IndexedDB and the key-value copy are still written', async () => {
-    const host = new FakeHost();
-    host.failWrites.add('storvane.sqlite');
-    const { database, persistence } = await loadApp(host);
-    const log = recordLog();
-
-    expect(await database.writeStores(sqliteImage(9))).toBe(false);
-
-    expect(texts(log, 'error')).toEqual(['[DB] Disk save failed: Read-only file system: storvane.sqlite']);
-    expect(texts(log, 'info')).toEqual(['[DB] Sync: IndexedDB updated']);
-    expect(userVersion((await persistence.readIdbRecord()) as Uint8Array)).toBe(9);
-    expect(userVersion(Buffer.from(localStorage.getItem('storvane_db') as string, 'base64'))).toBe(9);
-  });
-
-  it.each([
-    ['a browser', false],
-    ['the host', true],
-  ])('in %s the primary store decides what a durable save reports', async (_, inHost) => {
-    const host = inHost ? new FakeHost() : undefined;
-    const { database } = await loadApp(host);
+  it('an IndexedDB that cannot be opened makes a durable save report failure', async () => {
+    const { database } = await loadApp();
+    globalThis.indexedDB = {
+      open: () => {
+        throw new Error('gone');
+      },
+    } as unknown as IDBFactory;
     await database.initDatabase(PINS);
-    expect(await database.saveDatabaseDurably()).toBe(true);
-    if (host) {
-      host.failWrites.add('storvane.sqlite');
-      expect(await database.saveDatabaseDurably()).toBe(false);
-    } else {
-      globalThis.indexedDB = {
-        open: () => {
-          throw new Error('gone');
-        },
-      } as unknown as IDBFactory;
-      expect(await database.saveDatabaseDurably()).toBe(false);
-    }
-  });
-
-  it('a durable save asked for while a save runs waits for the save after it', async () => {
-    const host = new GatedHost();
-    const { database, core } = await loadApp(host);
-    await database.initDatabase(PINS);
-    await database.settleSaves();
-
-    host.hold();
-    void database.saveDatabase();
-    await core.callCore('setSetting', 'store_address', 'MG Road');
-    const durable = database.saveDatabaseDurably();
-    const writesWhenAsked = host.diskWrites;
-    host.release();
-
-    expect(await durable).toBe(true);
-    expect(host.diskWrites).toBe(writesWhenAsked + 1);
-    const reopened = await loadApp();
-    await reopened.core.openImage(host.files.get('storvane.sqlite') as Uint8Array, PINS);
-    const rows = await reopened.core.callCore('getSettings');
-    expect(rows.find((r) => r.key === 'store_address')?.value).toBe('MG Road');
-  });
-
-  it('before the window closes, the running and the queued save both finish', async () => {
-    const host = new GatedHost();
-    const { database } = await loadApp(host);
-    await database.initDatabase(PINS);
-    await database.settleSaves();
-
-    host.hold();
-    void database.saveDatabase();
-    void database.saveDatabase();
-    const beforeClose = (globalThis as { __storvaneBeforeClose?: () => Promise<void> }).__storvaneBeforeClose;
-    expect(beforeClose).toBe(database.settleSaves);
-    let closed = false;
-    const closing = (beforeClose as () => Promise<void>)().then(() => (closed = true));
-    await Promise.resolve();
-    expect(closed).toBe(false);
-    const writes = host.diskWrites;
-    host.release();
-    await closing;
-
-    expect(host.diskWrites).toBe(writes + 1);
-  });
-
-  it('a failed export is logged, writes nothing and is reported by a durable save', async () => {
-    const host = new FakeHost();
-    const { database, mod } = await loadApp(host);
-    await database.initDatabase(PINS);
-    await database.settleSaves();
-    host.files.clear();
-    mod._sv_export_image = () => -1;
-    const log = recordLog();
-
     expect(await database.saveDatabaseDurably()).toBe(false);
-
-    expect(texts(log, 'error')[0]).toMatch(/^Database export failed:/);
-    expect(host.files.size).toBe(0);
   });
 
-  it('does nothing before a database is open', async () => {
-    const host = new FakeHost();
-    const { database } = await loadApp(host);
-    await database.saveDatabase();
-    expect(await database.saveDatabaseDurably()).toBe(false);
-    expect(host.calls).toEqual([]);
+  it('the copy for older readers is a whole image', async () => {
+    const { database, persistence } = await loadApp();
+    await database.keepCopies(sqliteImage(7));
+    expect(userVersion((await persistence.readIdbRecord()) as Uint8Array)).toBe(7);
   });
 });

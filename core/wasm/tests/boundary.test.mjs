@@ -88,3 +88,39 @@ test('text beyond ASCII crosses both ways intact, and a sale crosses as one reco
     save: false,
   });
 });
+
+// Replays batches on an image as a store does: pages written, then the size set.
+function applyBatch(file, batch) {
+  const view = new DataView(batch.buffer, batch.byteOffset, batch.byteLength);
+  assert.equal(Buffer.from(batch.subarray(0, 4)).toString('latin1'), 'SVPB');
+  const pageSize = view.getUint32(8, true);
+  const dbPages = view.getUint32(12, true);
+  const count = view.getUint32(16, true);
+  const out = new Uint8Array(dbPages * pageSize);
+  out.set(file.subarray(0, Math.min(file.length, out.length)));
+  for (let i = 0; i < count; i += 1) {
+    const at = 32 + i * (4 + pageSize);
+    const pgno = view.getUint32(at, true);
+    out.set(batch.subarray(at + 4, at + 4 + pageSize), (pgno - 1) * pageSize);
+  }
+  return { out, sequence: Number(view.getBigUint64(20, true)), count };
+}
+
+test('taken page batches rebuild the exported image and count up from one', async () => {
+  const { core } = await openedCore();
+  const first = core.takePages();
+  assert.ok(first, 'a new database hands over its pages');
+  let { out: replica, sequence } = applyBatch(new Uint8Array(0), first);
+  assert.equal(sequence, 1);
+  assert.equal(core.takePages(), null, 'nothing changed since');
+  assert.equal(core.call('listUsers').ok, true);
+  assert.equal(core.takePages(), null, 'a read changes nothing');
+  for (let i = 0; i < 3; i += 1) {
+    core.call('createUser', [`Clerk ${i}`, String(4000 + i), 'CASHIER']);
+    const step = applyBatch(replica, core.takePages());
+    replica = step.out;
+    assert.equal(step.sequence, i + 2);
+    assert.ok(step.count < replica.length / 4096, 'only the changed pages');
+  }
+  assert.deepEqual(Buffer.from(replica), Buffer.from(core.exportImage()));
+});

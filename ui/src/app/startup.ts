@@ -4,11 +4,12 @@ import { create } from 'zustand';
 import { makeInitialPins } from '../access/initialPins';
 import { runRfmTagging } from '../customers/customerService';
 import { loadCore, setAmountFormatter, type InitialPinVerifiers } from '../data/core';
-import { initDatabase } from '../data/database';
+import { initDatabase, takeStartNotices } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
 import { formatAmount } from '../shared/currency/format';
+import { showToast } from '../shared/toast';
 
 export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
 
@@ -32,6 +33,8 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
     console.warn('[App] seedExpenseCategories failed:', err);
   }
   enter('ready');
+  // How the stores were found, when the user must know (an older copy opened, a file kept aside).
+  for (const notice of takeStartNotices()) showToast(notice, 'error');
   afterReady();
 }
 

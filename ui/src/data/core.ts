@@ -122,3 +122,11 @@ export async function openNew(withDemoProducts: boolean, pins: InitialPinVerifie
 export function exportImage(mod: CoreModule): Uint8Array {
   return createCoreClient(mod).exportImage();
 }
+
+/**
+ * The pages written by commits since the last take, as one page batch (newest bytes of each page),
+ * or null when nothing changed. Synchronous, so it captures this moment.
+ */
+export function takePages(mod: CoreModule): Uint8Array | null {
+  return createCoreClient(mod).takePages();
+}

@@ -26,6 +26,7 @@ export interface CoreModule {
   _sv_open_image(image: number, length: number, pinsJson: number): number;
   _sv_open_new(withDemoProducts: number, pinsJson: number): number;
   _sv_export_image(): number;
+  _sv_take_pages(): number;
   _sv_response(): number;
   _sv_release(): void;
   _malloc(size: number): number;
@@ -52,6 +53,8 @@ export interface CoreClient {
   openImage(image: Uint8Array, pins: unknown): OpenEnvelope;
   /** The open database as an image; throws with the engine's message. */
   exportImage(): Uint8Array;
+  /** The pages commits changed since the last take, as one page batch, or null; throws on failure. */
+  takePages(): Uint8Array | null;
 }
 
 export function createCoreClient(mod: CoreModule): CoreClient;

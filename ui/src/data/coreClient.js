@@ -42,6 +42,13 @@ export function createCoreClient(mod) {
     return bytes;
   };
   const envelope = (length) => JSON.parse(decoder.decode(take(length)));
+  // A byte answer's length, or its error text thrown (the buffer then holds the message).
+  const bytesOrThrow = (length) => {
+    if (length >= 0) return length;
+    const message = mod.UTF8ToString(mod._sv_response());
+    mod._sv_release();
+    throw new Error(message);
+  };
 
   return {
     module: mod,
@@ -55,14 +62,12 @@ export function createCoreClient(mod) {
         withBytes(image, (data) => envelope(mod._sv_open_image(data, image.length, json))),
       ),
     // Synchronous, so the image is the database as it stands at this moment.
-    exportImage: () => {
-      const length = mod._sv_export_image();
-      if (length < 0) {
-        const message = mod.UTF8ToString(mod._sv_response());
-        mod._sv_release();
-        throw new Error(message);
-      }
-      return take(length);
+    exportImage: () => take(bytesOrThrow(mod._sv_export_image())),
+    // The pages commits changed since the last take as one batch, or null when nothing changed.
+    // Synchronous, so the batch ends at this moment.
+    takePages: () => {
+      const length = bytesOrThrow(mod._sv_take_pages());
+      return length === 0 ? null : take(length);
     },
   };
 }

@@ -1,5 +1,7 @@
-// Opening the database from the first store that holds a readable image, and saving the whole
-// image to every store after each change.
+// Opening the database from the first store that holds a readable image; after each commit, the
+// pages it wrote go to the disk file (host) and to the IndexedDB page log. Whole images are written
+// only where they are needed: a first start, a resync, and the page log's background compaction,
+// which also keeps the copies older readers look for.
 import { isHostPresent } from '../platform/host';
 import {
   exportImage,
@@ -7,18 +9,56 @@ import {
   onSaveRequested,
   openImage,
   openNew,
+  takePages,
   type CoreModule,
   type InitialPinVerifiers,
 } from './core';
+import { DiskWriter, readDiskImage } from './diskStore';
+import { PageLog, type Chain } from './pageLog';
 import * as stores from './persistence';
 
 const hostPresent = isHostPresent();
 
 let core: CoreModule | null = null;
-let saving = false;
-let saveAgain = false;
-let durableWaiters: Array<(primaryWritten: boolean) => void> = [];
-const idleWaiters: Array<() => void> = [];
+let disk: DiskWriter | null = null;
+let logChain: Chain | null = null;
+let openedBytes = 0;
+const notices: string[] = [];
+
+// The copies kept beside the page log: the whole image under `sqlite_binary` (what readers without
+// the log open) and, for small images, the key-value copy.
+export async function keepCopies(image: Uint8Array): Promise<void> {
+  if (!held.idb) {
+    try {
+      await stores.writeIdbRecord(stores.IDB_KEY, image);
+    } catch (err) {
+      console.error('[DB] IndexedDB sync failed:', err);
+    }
+  }
+  // Key-value storage holds text under a small quota; a larger image leaves the old copy as it is.
+  if (image.length < stores.KV_LIMIT && !held.kv) {
+    try {
+      stores.writeKeyValueCopy(image);
+    } catch (err) {
+      console.warn('[DB] localStorage write failed:', err);
+    }
+  }
+}
+
+// A whole image for a store. Pages not yet taken are taken first and go to every store, so that
+// the next batch follows this image.
+function wholeImage(): Uint8Array {
+  captureChanges();
+  return exportImage(core as CoreModule);
+}
+
+const pageLog = new PageLog({
+  exportImage: wholeImage,
+  onCompacted: keepCopies,
+  // In the host the disk file is the store a sale waits for; IndexedDB is the fall-back.
+  durability: hostPresent ? 'relaxed' : 'strict',
+  firstCompactionDelayMs: hostPresent ? 5000 : 0,
+});
 
 // A store whose unreadable image could not be set aside is left untouched for this session, so
 // the fresh database never writes over the only copy.
@@ -36,30 +76,48 @@ export function isSqliteImage(bytes: Uint8Array): boolean {
   return true;
 }
 
-async function setAside(store: StoreName, keep: () => Promise<string>): Promise<void> {
+async function setAside(store: StoreName, keep: () => Promise<string>): Promise<string | null> {
   try {
     const name = await keep();
     console.warn(`[DB] Unreadable image kept as ${name}`);
+    return name;
   } catch (err) {
     held[store] = true;
     console.error('[DB] Unreadable image could not be set aside; its store is left as it is:', err);
+    return null;
   }
 }
 
+/** Local date and time for messages to the user. */
+export function localTime(ms: number): string {
+  return new Date(ms).toLocaleString('en-IN', { dateStyle: 'medium', timeStyle: 'short' });
+}
+
+/** Messages for the user about how the database was opened; each is handed out once. */
+export function takeStartNotices(): string[] {
+  return notices.splice(0);
+}
+
 /**
- * Opens the database from the disk file (host), else IndexedDB, else the key-value copy; an image
- * that cannot be opened is set aside and the next store is tried. Requests no save.
+ * Opens the database from the disk file (host), else IndexedDB (the page log, else its whole-image
+ * record), else the key-value copy; an image that cannot be opened is set aside and the next store
+ * is tried. A disk file that exists but cannot be read is kept and left alone for the session.
+ * Requests no save.
  */
 export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSource> {
   await loadCore();
   let foundImage = false;
   let lastError: unknown = null;
+  // Why the disk file is not what opened, for the user; null when it did or there is no host.
+  let diskProblem: string | null = null;
+  logChain = null;
 
   const tryOpen = async (image: Uint8Array): Promise<boolean> => {
     foundImage = true;
     try {
       if (!isSqliteImage(image)) throw new Error('file is not a database');
       await openImage(image, pins);
+      openedBytes = image.length;
       return true;
     } catch (err) {
       lastError = err;
@@ -68,18 +126,49 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
     }
   };
 
+  const opened = (source: OpenSource, savedAt: number | null): OpenSource => {
+    if (hostPresent && diskProblem !== null) notices.push(diskNotice(diskProblem, source, savedAt));
+    return source;
+  };
+
   if (hostPresent) {
-    let disk: Uint8Array | null = null;
+    let image: Uint8Array | null = null;
     try {
-      disk = await stores.readDiskImage();
-      console.info('[DB] Loaded from disk');
-    } catch {
-      console.info('[DB] Disk not found or inaccessible, trying localStorage fallbacks');
+      image = await readDiskImage();
+    } catch (err) {
+      // It exists but could not be read: a fresh database must never be written over it.
+      held.disk = true;
+      diskProblem = err instanceof Error ? err.message : String(err);
+      console.error('[DB] The database file could not be read; it is kept and not written this session:', err);
     }
-    if (disk) {
-      if (await tryOpen(disk)) return 'disk';
-      const bad = disk;
-      await setAside('disk', () => stores.setAsideDiskImage(bad, stores.dateStamp()));
+    if (image) {
+      console.info('[DB] Loaded from disk');
+      if (await tryOpen(image)) return 'disk';
+      const bad = image;
+      const name = await setAside('disk', () => stores.setAsideDiskImage(bad, stores.dateStamp()));
+      diskProblem = name
+        ? `it could not be opened and is kept as ${name}`
+        : 'it could not be opened and is kept as it is';
+    } else {
+      console.info('[DB] Disk not found or inaccessible, trying localStorage fallbacks');
+      diskProblem ??= 'missing';
+    }
+  }
+
+  let rebuilt: Awaited<ReturnType<PageLog['load']>> = null;
+  if (!held.idb) {
+    try {
+      rebuilt = await pageLog.load();
+    } catch (err) {
+      // Like the whole-image record, an unreadable log counts as empty; the record is tried next.
+      console.warn('[DB] The IndexedDB page log could not be read:', err);
+    }
+  }
+  if (rebuilt) {
+    console.info('[DB] Loaded from IndexedDB');
+    if (await tryOpen(rebuilt.image)) {
+      logChain = rebuilt.chain;
+      return opened('indexeddb', rebuilt.savedAt);
     }
   }
 
@@ -90,9 +179,9 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
     record = null; // an unavailable IndexedDB counts as an empty record
   }
   if (record !== null && record !== undefined) {
-    console.info('[DB] Loaded from IndexedDB');
+    if (!rebuilt) console.info('[DB] Loaded from IndexedDB');
     const bytes = stores.recordBytes(record);
-    if (bytes && (await tryOpen(bytes))) return 'indexeddb';
+    if (bytes && (await tryOpen(bytes))) return opened('indexeddb', null);
     if (!bytes) {
       foundImage = true;
       lastError = new Error('the stored record is not a byte array');
@@ -125,125 +214,137 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
             console.error('[DB] localStorage migration failed:', err);
           }
         }
-        return 'localstorage';
+        return opened('localstorage', null);
       }
     }
     const bad = text;
     await setAside('kv', () => stores.setAsideInIdb(stores.KV_KEY, bad, stores.dateStamp()));
   }
 
+  openedBytes = 0;
   if (foundImage) {
     console.error('Database load failed, starting fresh', lastError);
     await openNew(false, pins);
-    return 'fresh';
+    return opened('fresh', null);
   }
   await openNew(true, pins);
-  return 'new';
+  // A first start has no file yet: nothing to tell.
+  if (diskProblem === 'missing') diskProblem = null;
+  return opened('new', null);
 }
 
-/** Opens the database (see openFromStores) and requests the first save, which reaches every store. */
+function diskNotice(problem: string, source: OpenSource, savedAt: number | null): string {
+  const copy =
+    source === 'indexeddb' || source === 'localstorage'
+      ? savedAt !== null
+        ? `opened the copy saved at ${localTime(savedAt)}`
+        : 'opened an older copy kept by this window'
+      : 'started a new, empty database';
+  if (problem === 'missing') return `The database file was missing; ${copy}.`;
+  if (problem.startsWith('it could not be opened')) return `The database file was damaged (${problem}); ${copy}.`;
+  return (
+    `The database file could not be read (${problem}). It is kept as it is and nothing is written to it ` +
+    `until Storvane is started again; ${copy}.`
+  );
+}
+
+function pushBatch(batch: Uint8Array): void {
+  void disk?.push(batch);
+  if (!held.idb) void pageLog.push(batch);
+}
+
+// Takes the pages the last commits wrote, at once, so that each batch holds exactly its commits.
+function captureChanges(): void {
+  if (!core) return;
+  let batch: Uint8Array | null;
+  try {
+    batch = takePages(core);
+  } catch (err) {
+    console.error('Database export failed:', err);
+    // What changed is unknown: the stores get whole images.
+    void disk?.resync();
+    pageLog.resync();
+    return;
+  }
+  if (batch) pushBatch(batch);
+}
+
+/**
+ * Opens the database (see openFromStores). The pages written while opening (schema, seeds,
+ * migrations) are the first batch; a disk file or page log that does not hold the opened database
+ * gets a whole image instead, so a fresh or repaired database reaches the stores at once.
+ */
 export async function initDatabase(pins: InitialPinVerifiers): Promise<OpenSource> {
   const mod = await loadCore();
   const source = await openFromStores(pins);
   core = mod;
-  void saveDatabase();
+  let first: Uint8Array | null = null;
+  let known = true;
+  try {
+    first = takePages(mod);
+  } catch (err) {
+    console.error('Database export failed:', err);
+    known = false;
+  }
+  if (hostPresent && !held.disk) disk = new DiskWriter(wholeImage, known && source === 'disk');
+  if (!held.idb) pageLog.begin(known && source === 'indexeddb' ? logChain : null, openedBytes);
+  if (first) pushBatch(first);
+  void disk?.durable();
   return source;
 }
 
-/**
- * Writes one image to every store that takes it; a failing store is logged and the rest are still
- * written. Answers whether the primary store (disk in the host, else IndexedDB) took the image.
- */
-export async function writeStores(image: Uint8Array): Promise<boolean> {
-  let diskWritten = false;
-  let idbWritten = false;
-  if (hostPresent && !held.disk) {
-    try {
-      await stores.writeDiskImage(image);
-      console.info('[DB] Saved to disk');
-      diskWritten = true;
-    } catch (err) {
-      console.error('[DB] Disk save failed:', err);
-    }
-  }
-  if (!held.idb) {
-    try {
-      await stores.writeIdbRecord(stores.IDB_KEY, image);
-      console.info('[DB] Sync: IndexedDB updated');
-      idbWritten = true;
-    } catch (err) {
-      console.error('[DB] IndexedDB sync failed:', err);
-    }
-  }
-  // Key-value storage holds text under a small quota; a larger image leaves the old copy as it is.
-  if (image.length < stores.KV_LIMIT && !held.kv) {
-    try {
-      stores.writeKeyValueCopy(image);
-    } catch (err) {
-      console.warn('[DB] localStorage write failed:', err);
-    }
-  }
-  return hostPresent ? diskWritten : idbWritten;
+function primaryDurable(): Promise<boolean> {
+  if (hostPresent) return disk ? disk.durable() : Promise.resolve(false);
+  return held.idb ? Promise.resolve(false) : pageLog.durable();
 }
 
-async function runSave(): Promise<void> {
-  const waiters = durableWaiters;
-  durableWaiters = [];
-  let primaryWritten = false;
-  try {
-    let image: Uint8Array;
-    try {
-      // Serialised before anything else, so the image holds the state at the moment of the request.
-      image = exportImage(core as CoreModule);
-    } catch (err) {
-      console.error('Database export failed:', err);
-      return;
-    }
-    primaryWritten = await writeStores(image);
-  } catch (err) {
-    console.error('Database export failed:', err);
-  } finally {
-    saving = false;
-    for (const resolve of waiters) resolve(primaryWritten);
-    if (saveAgain) {
-      saveAgain = false;
-      void saveDatabase();
-    }
-    for (const resolve of idleWaiters.splice(0)) resolve();
-  }
+/** Sends what changed to the stores; completes when the primary store has it. Never fails. */
+export async function saveDatabase(): Promise<void> {
+  if (!core) return;
+  captureChanges();
+  await primaryDurable();
 }
 
 /**
- * Saves the whole image. While a save runs, any number of requests make exactly one more save,
- * which captures the state when it starts. Never fails towards its caller.
- */
-export function saveDatabase(): Promise<void> {
-  if (!core) return Promise.resolve();
-  if (saving) {
-    saveAgain = true;
-    return Promise.resolve();
-  }
-  saving = true;
-  return runSave();
-}
-
-/**
- * Resolves once a save that began after this call has written the disk file (host) or IndexedDB
- * (browser): true when that write succeeded. For changes the user must be able to rely on.
+ * Resolves once every change made so far is in the disk file (host) or IndexedDB (browser): true
+ * when it got there. It waits for the writes of those changes only, never for a whole save.
  */
 export function saveDatabaseDurably(): Promise<boolean> {
   if (!core) return Promise.resolve(false);
-  const done = new Promise<boolean>((resolve) => durableWaiters.push(resolve));
-  void saveDatabase();
-  return done;
+  captureChanges();
+  return primaryDurable();
 }
 
-/** Resolves when no save is running or queued. */
+/** Resolves when no write is running or queued (a compaction the page log needs included). */
 export async function settleSaves(): Promise<void> {
-  while (saving) await new Promise<void>((resolve) => idleWaiters.push(resolve));
+  await disk?.settle();
+  await pageLog.settle();
 }
 
-onSaveRequested(() => void saveDatabase());
+/** True while writes are queued or running: the host keeps the window open until they finish. */
+export function hasPendingWrites(): boolean {
+  return (disk?.busy ?? false) || pageLog.busy;
+}
 
+onSaveRequested(captureChanges);
+
+type CloseHooks = typeof globalThis & {
+  __storvaneBeforeClose?: () => Promise<void>;
+  __storvanePendingWrites?: () => boolean;
+};
 // The host waits (a few seconds at most) for this before it lets the window close.
-(globalThis as typeof globalThis & { __storvaneBeforeClose?: () => Promise<void> }).__storvaneBeforeClose = settleSaves;
+(globalThis as CloseHooks).__storvaneBeforeClose = settleSaves;
+(globalThis as CloseHooks).__storvanePendingWrites = hasPendingWrites;
+
+// A browser tab can go away at any moment: hand every change to IndexedDB, and write the image a
+// fresh page log still waits for, while the page can.
+if (!hostPresent && typeof window !== 'undefined' && typeof document !== 'undefined') {
+  const flush = () => {
+    captureChanges();
+    if (pageLog.compactionDue) void pageLog.compactNow();
+  };
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flush();
+  });
+}

@@ -33,7 +33,7 @@ export async function setAsideDiskImage(image: Uint8Array, stamp: string): Promi
 
 // ---- IndexedDB: opened afresh for every read or write
 
-const IDB_SCHEMA: IdbSchema = {
+export const IDB_SCHEMA: IdbSchema = {
   name: IDB_NAME,
   version: IDB_VERSION,
   upgrade: (db) => {

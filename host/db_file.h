@@ -1,0 +1,80 @@
+// The database file storvane.sqlite as the host keeps it: open with the same SQLite as the core,
+// written page batch by page batch in one rollback-journal transaction each, replaced whole
+// atomically, and checked at start. The web page reaches it through /__db/* on the private scheme.
+#pragma once
+
+#include <sqlite3.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "scheme.h"
+
+namespace sv::host {
+
+inline constexpr std::string_view kDatabaseFileName = "storvane.sqlite";
+
+// A refused or failed request: the status it answers with and the reason.
+struct DbFileError : std::runtime_error {
+    DbFileError(int status, const std::string& message)
+        : std::runtime_error(message), status(status) {}
+    int status;
+};
+
+class DbFile {
+  public:
+    explicit DbFile(std::filesystem::path file);
+    ~DbFile();
+    DbFile(const DbFile&) = delete;
+    DbFile& operator=(const DbFile&) = delete;
+
+    // Opens the file if it exists (rolling back what a crash left in its journal) and runs
+    // PRAGMA quick_check. A file that fails, or that is not a database at all, is set aside as
+    // storvane.corrupt-<stamp>.sqlite (with its journal); the path it went to is returned. A file
+    // that cannot be read at all (permission, I/O) is left where it is.
+    std::optional<std::filesystem::path> checkAtStart(const std::string& stamp);
+
+    // The file's bytes. DbFileError 404 when it does not exist, 500 when it cannot be read.
+    // A new reader starts: the next batch may carry any sequence number.
+    std::string readImage();
+
+    // Writes one page batch (data/page_batch.h) in one transaction, reads it back, commits
+    // (synchronous, the journal's removal flushed too) and only then returns.
+    // DbFileError 409 when the batch does not fit the file (no file, another page size, a gap in
+    // the sequence, the file replaced underneath), 400 when it is malformed, 500 on I/O failure.
+    void applyBatch(const std::uint8_t* data, std::size_t size);
+
+    // Replaces the file with a whole image: written aside, flushed, renamed over, reopened.
+    // DbFileError 400 when the bytes are not a database image, 409 while the current file is
+    // unreadable (it is never replaced), 500 on I/O failure.
+    void replaceImage(std::string_view image);
+
+    const std::filesystem::path& path() const { return file_; }
+    std::optional<std::uint64_t> lastSequence() const { return lastSequence_; }
+
+  private:
+    void open();
+    void close();
+    bool sameFileAsOpened() const;
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    std::optional<std::uint64_t> lastSequence_;
+};
+
+// GET /__db/image, POST /__db/pages, POST /__db/image; anything else under /__db/ is 404 or 405.
+// `path` is the request path, `body` the request body.
+SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string_view path,
+                              std::string_view body);
+
+// Whether a scheme request path belongs to the database routes.
+bool isDbRequestPath(std::string_view path);
+
+}  // namespace sv::host
