@@ -45,5 +45,7 @@ say "7/8 End to end in Chromium"
 
 say "8/8 Desktop host under Xvfb"
 bash "$ROOT/host/tests/smoke.sh"
+# Sales at the till, the host killed at seeded moments: no sale shown as made may be missing.
+node "$ROOT/tools/killtest/killtest.mjs" --trials 10
 
 say "All tests passed"
