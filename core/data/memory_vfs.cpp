@@ -220,6 +220,12 @@ sqlite3_vfs* registerVfs() {
     return &vfs;
 }
 
+// Grow by an eighth (at most 16 MiB) plus 1 MiB, not double: a shop-sized file would otherwise
+// reserve twice its size.
+std::size_t grownCapacity(std::size_t size) {
+    return size + std::min<std::size_t>(size / 8, std::size_t{16} << 20) + (std::size_t{1} << 20);
+}
+
 }  // namespace
 
 std::uint32_t headerPageSize(const std::vector<std::uint8_t>& file) {
@@ -241,10 +247,7 @@ void MemoryFile::write(const std::uint8_t* from, std::size_t amount, std::size_t
     if (amount == 0) return;
     keepBefore(offset / kBlock, (offset + amount + kBlock - 1) / kBlock);
     const std::size_t end = offset + amount;
-    // Grow by an eighth, not double: a shop-sized file would otherwise reserve twice its size.
-    if (data.capacity() < end)
-        data.reserve(end + std::min<std::size_t>(data.size() / 8, std::size_t{16} << 20) +
-                     (std::size_t{1} << 20));
+    if (data.capacity() < end) data.reserve(grownCapacity(end));
     if (data.size() < end) data.resize(end);
     std::memcpy(data.data() + offset, from, amount);
 }
@@ -300,6 +303,9 @@ std::shared_ptr<MemoryFile> createMemoryFile(const std::string& name, const std:
                                              std::size_t size) {
     memoryVfsName();
     auto file = std::make_shared<MemoryFile>();
+    // Room to grow from the start: the first commit that adds a page would otherwise copy the
+    // whole file into a larger buffer.
+    file->data.reserve(grownCapacity(size));
     file->data.assign(data, data + size);
     // A copy taken from a file in WAL mode is whole on its own; this file has no WAL beside it.
     if (headerPageSize(file->data) && (file->data[18] == 2 || file->data[19] == 2))

@@ -119,6 +119,8 @@ async function oneRun(driver, home) {
       await until('the item in the cart', () =>
         w.find(`//*[contains(@class,'till-line') and @data-product='${NAME}']`),
       );
+      await w.click("//label[span[text()='Cash Tendered']]/input");
+      await w.type('1000', 10);
       const before = await w.run('return window.__svBench.shown.length');
       await w.chord('s');
       const shown = await until(
