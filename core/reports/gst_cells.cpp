@@ -22,14 +22,19 @@ TaxHeads splitTax(double gst, bool intraState) {
 }
 
 std::vector<GstCell> gstCells(Core& core, const std::string& from, const std::string& to) {
+    // Lines are first summed by product id, rate and state (whole-number keys, cheap to group),
+    // and only those sums are looked up in the catalogue and regrouped by its text.
     const json rows = core.db().query(
         "SELECT p.id IS NOT NULL AS known, COALESCE(p.hsn_code, '') AS hsn, COALESCE(p.name, "
-        "i.product_name) AS name, COALESCE(p.uom, 'PC') AS uom, COALESCE(i.gst_rate, 0) AS rate, "
+        "g.line_name) AS name, COALESCE(p.uom, 'PC') AS uom, g.rate, g.state, SUM(g.quantity) AS "
+        "quantity, SUM(g.taxable) AS taxable, SUM(g.gst) AS gst FROM (SELECT i.product_id AS "
+        "product_id, i.product_name AS line_name, COALESCE(i.gst_rate, 0) AS rate, "
         "COALESCE(b.customer_state, '') AS state, SUM(i.quantity) AS quantity, SUM(i.total) AS "
-        "taxable, SUM(i.gst_amount) AS gst FROM bill_items i JOIN bills b ON b.id = i.bill_id LEFT "
-        "JOIN products p ON p.id = i.product_id WHERE " +
+        "taxable, SUM(i.gst_amount) AS gst FROM bill_items i JOIN bills b ON b.id = i.bill_id "
+        "WHERE " +
             localDaysBetween("b.created_at") +
-            " AND COALESCE(b.status, '') != 'VOID' GROUP BY 1, 2, 3, 4, 5, 6",
+            " AND COALESCE(b.status, '') != 'VOID' GROUP BY 1, 2, 3, 4) g LEFT JOIN products p ON "
+            "p.id = g.product_id GROUP BY 1, 2, 3, 4, 5, 6",
         json::array({from, to}));
     std::vector<GstCell> cells;
     cells.reserve(rows.size());
