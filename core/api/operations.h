@@ -11,5 +11,6 @@ void registerInventoryOperations(Registry& registry);
 void registerCustomerOperations(Registry& registry);
 void registerSalesOperations(Registry& registry);
 void registerStaffOperations(Registry& registry);
+void registerReportOperations(Registry& registry);
 
 }  // namespace sv

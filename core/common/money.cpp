@@ -8,6 +8,15 @@ double round2(double value) {
     return std::round(value * 100.0) / 100.0;
 }
 
+std::int64_t toPaise(double rupees) {
+    const double settled = std::round(rupees * 1e8) / 1e6;
+    return static_cast<std::int64_t>(std::llround(settled));
+}
+
+double fromPaise(std::int64_t paise) {
+    return static_cast<double>(paise) / 100.0;
+}
+
 std::string wholeAmount(Core& core, double rupees) {
     const double whole = std::round(rupees);  // half away from zero
     std::string text = core.ports().amount->format(whole);

@@ -14,4 +14,16 @@ std::string nowStamp(Core& core);
 // Today's UTC calendar date, "YYYY-MM-DD".
 std::string utcToday(Core& core);
 
+// Today's calendar date in the shop's local time zone, "YYYY-MM-DD", from the clock port.
+std::string localToday(Core& core);
+
+// Local time in statements goes through SQLite's 'localtime', the one conversion of the core.
+// A condition on a stored UTC stamp column: its local calendar date lies from the date bound to
+// ?1 to the date bound to ?2, both inclusive. It compares the stored text with the UTC bounds of
+// those local days, so an index on the column serves it.
+std::string localDaysBetween(const std::string& column);
+// The local calendar date and the local hour (0 to 23) of a stored UTC stamp column.
+std::string localDateOf(const std::string& column);
+std::string localHourOf(const std::string& column);
+
 }  // namespace sv

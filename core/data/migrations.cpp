@@ -140,6 +140,8 @@ void createLookupIndexes(Core& core) {
         core.db().execScript(
             "CREATE INDEX IF NOT EXISTS idx_bill_items_bill ON bill_items(bill_id);"
             "CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id);"
+            // Every day, month and period figure reads bills by their stamp.
+            "CREATE INDEX IF NOT EXISTS idx_bills_created ON bills(created_at);"
             "CREATE INDEX IF NOT EXISTS idx_reward_transactions_bill ON "
             "reward_transactions(bill_id);");
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include "api/operations.h"
 
 #include "sales/bill_service.h"
+#include "sales/sales_queries.h"
 
 namespace sv {
 namespace {
@@ -35,6 +36,46 @@ sales::BillInput billInput(const json& a) {
     return in;
 }
 
+void registerSalesQueries(Registry& r) {
+    using namespace sales;
+    r.add("getBillsByDate",
+          [](Core& s, const json& a) { return getBillsByDate(s, argString(a, 0)); });
+    r.add("getTodayStats",
+          [](Core& s, const json& a) { return getTodayStats(s, argOptionalString(a, 0)); });
+    r.add("getTopProducts",
+          [](Core& s, const json& a) { return getTopProducts(s, argOptionalString(a, 0)); });
+    r.add("getHourlySales",
+          [](Core& s, const json& a) { return getHourlySales(s, argOptionalString(a, 0)); });
+    r.add("getSalesmanPerformance", [](Core& s, const json& a) {
+        return getSalesmanPerformance(s, argOptionalString(a, 0));
+    });
+    r.add("getLast7DaysSales", [](Core& s, const json&) { return getLast7DaysSales(s); });
+    r.add("getAllBills", [](Core& s, const json& a) {
+        return getAllBills(s, argOptionalString(a, 0).value_or(""));
+    });
+    r.add("getBillsByCustomerId", [](Core& s, const json& a) {
+        return getBillsByCustomerId(s, argIntOrNull(a, 0), argOptionalString(a, 1).value_or(""));
+    });
+    r.add("getAllSalesData", [](Core& s, const json&) { return getAllSalesData(s); });
+    r.add("getCOGSForDate", [](Core& s, const json& a) {
+        const std::string day = argString(a, 0);
+        return json(getCOGSForPeriod(s, day, day));
+    });
+    r.add("getCOGSForPeriod", [](Core& s, const json& a) {
+        return json(getCOGSForPeriod(s, argString(a, 0), argString(a, 1)));
+    });
+    r.add("getDailySalesForPeriod", [](Core& s, const json& a) {
+        return getDailySalesForPeriod(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("getProductProfitability", [](Core& s, const json& a) {
+        return getProductProfitability(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("getPnL",
+          [](Core& s, const json& a) { return getPnL(s, argString(a, 0), argString(a, 1)); });
+    // The billService's top redeemers are the loyalty service's getLoyaltyTopRedeemers: one name,
+    // one operation.
+}
+
 }  // namespace
 
 void registerSalesOperations(Registry& r) {
@@ -47,6 +88,7 @@ void registerSalesOperations(Registry& r) {
           [](Core& s, const json& a) { return sales::getBillById(s, argInt(a, 0)); });
     r.add("getBillItems",
           [](Core& s, const json& a) { return sales::getBillItems(s, argInt(a, 0)); });
+    registerSalesQueries(r);
 }
 
 }  // namespace sv

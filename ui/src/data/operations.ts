@@ -20,6 +20,141 @@ import type { SettingRow } from './settingsService';
 
 type Op<Args extends unknown[], Result> = { args: Args; result: Result };
 
+// Records of the sales queries and the GST filing summary, as the core returns them.
+export interface TodayStats {
+  total_sales: number;
+  total_bills: number;
+  total_items: number;
+  avg_bill: number;
+  total_discount: number;
+  total_gst: number;
+  total_commission: number;
+  highest_bill: number;
+}
+export interface TopProduct {
+  product_name: string;
+  total_qty: number;
+  total_revenue: number;
+}
+export interface HourlySales {
+  hour: number;
+  sales: number;
+  bills: number;
+}
+export interface SalesmanPerformance {
+  salesman_id: number | null;
+  salesman_name: string;
+  total_sales: number;
+  bill_count: number;
+  avg_bill: number;
+  commission_pct: number;
+  commission_earned: number;
+}
+export interface DaySales {
+  date: string;
+  sales: number;
+}
+export interface DailySales extends DaySales {
+  count: number;
+}
+export type SalesDataRow = Bill & { total_items: number };
+export interface ProductProfitability {
+  id: number;
+  name: string;
+  category: string;
+  purchase_price: number;
+  selling_price: number;
+  units_sold: number;
+  revenue: number;
+}
+export interface ProfitAndLoss {
+  revenue: number;
+  gst: number;
+  bills: number;
+  cogs: number;
+  expenses: number;
+  gross: number;
+  net: number;
+  margin: number;
+}
+export interface GstSummaryForPeriod {
+  taxable: number;
+  gst: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  net: number;
+  breakdown: { gst_rate: number; taxable: number; gst: number }[];
+}
+export interface Gstr3bRate {
+  rate: number;
+  taxable: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+}
+export interface Gstr3bSummary {
+  period: string;
+  outward_taxable_supplies: number;
+  outward_zero_rated: number;
+  inward_reverse_charge: number;
+  itc_eligible: number;
+  net_tax_payable: number;
+  tax_by_rate: Gstr3bRate[];
+}
+export interface HsnRow {
+  hsn_code: string;
+  description: string;
+  uom: string;
+  quantity: number;
+  total_value: number;
+  taxable_value: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  total_tax: number;
+}
+export type HsnRateRow = HsnRow & { gst_rate: number };
+export interface Gstr1Record {
+  gstin: string;
+  fp: string;
+  b2cs: { typ: 'OE'; pos: string; txval: number; rt: number; iamt: number; camt: number; samt: number }[];
+  hsn: { data: HsnRow[] };
+  doc: {
+    docdet: { doc_num: number; from: string; to: string; totnum: number; cancel: number; net_issue: number }[];
+  };
+}
+export type PortalB2cs = { pos: string; typ: 'OE'; rt: number; txval: number; csamt: number } & (
+  { sply_ty: 'INTRA'; camt: number; samt: number } | { sply_ty: 'INTER'; iamt: number }
+);
+export interface PortalHsnRow {
+  num: number;
+  hsn_sc: string;
+  desc: string;
+  uqc: string;
+  qty: number;
+  rt: number;
+  txval: number;
+  iamt: number;
+  camt: number;
+  samt: number;
+  csamt: number;
+}
+export interface Gstr1PortalFile {
+  gstin: string;
+  fp: string;
+  version: string;
+  hash: 'hash';
+  b2cs: PortalB2cs[];
+  hsn: { hsn_b2c: PortalHsnRow[] };
+  doc_issue: {
+    doc_det: {
+      doc_num: number;
+      docs: { num: number; from: string; to: string; totnum: number; cancel: number; net_issue: number }[];
+    }[];
+  };
+}
+
 export interface CoreOperations {
   // The boundary itself.
   listOperations: Op<[], string[]>;
@@ -112,6 +247,32 @@ export interface CoreOperations {
   getBillById: Op<[billId: number], Bill | null>;
   getBillItems: Op<[billId: number], BillItem[]>;
 
+  // Sales queries; dates are local "YYYY-MM-DD", a blank or absent day is the local today.
+  getBillsByDate: Op<[date: string], Bill[]>;
+  getTodayStats: Op<[date?: string | null], TodayStats>;
+  getTopProducts: Op<[date?: string | null], TopProduct[]>;
+  getHourlySales: Op<[date?: string | null], HourlySales[]>;
+  getSalesmanPerformance: Op<[date?: string | null], SalesmanPerformance[]>;
+  getLast7DaysSales: Op<[], DaySales[]>;
+  getAllBills: Op<[search?: string], Bill[]>;
+  getBillsByCustomerId: Op<[customerId: number | null, customerName: string], Bill[]>;
+  getAllSalesData: Op<[], SalesDataRow[]>;
+  getCOGSForDate: Op<[date: string], number>;
+  getCOGSForPeriod: Op<[from: string, to: string], number>;
+  getDailySalesForPeriod: Op<[from: string, to: string], DailySales[]>;
+  getProductProfitability: Op<[from: string, to: string], ProductProfitability[]>;
+  getPnL: Op<[from: string, to: string], ProfitAndLoss>;
+
+  // GST filing summary.
+  getGSTSummaryForPeriod: Op<[from: string, to: string], GstSummaryForPeriod>;
+  getGstr3bSummary: Op<[month: number, year: number], Gstr3bSummary>;
+  getHsnSummary: Op<[from: string, to: string], HsnRow[]>;
+  getHsnRateSummary: Op<[from: string, to: string], HsnRateRow[]>;
+  buildGstr1Json: Op<[month: number, year: number, gstin: string, placeOfSupply?: string], Gstr1Record>;
+  buildGstr1Csv: Op<[month: number, year: number], string>;
+  buildHsnCsv: Op<[from: string, to: string], string>;
+  buildGstr1PortalJson: Op<[month: number, year: number, gstin: string], Gstr1PortalFile>;
+
   // Salesmen.
   getActiveSalesmen: Op<[], Salesman[]>;
   addSalesman: Op<[record: NewSalesman], null>;
@@ -202,6 +363,28 @@ const NAMES = {
   voidBill: true,
   getBillById: true,
   getBillItems: true,
+  getBillsByDate: true,
+  getTodayStats: true,
+  getTopProducts: true,
+  getHourlySales: true,
+  getSalesmanPerformance: true,
+  getLast7DaysSales: true,
+  getAllBills: true,
+  getBillsByCustomerId: true,
+  getAllSalesData: true,
+  getCOGSForDate: true,
+  getCOGSForPeriod: true,
+  getDailySalesForPeriod: true,
+  getProductProfitability: true,
+  getPnL: true,
+  getGSTSummaryForPeriod: true,
+  getGstr3bSummary: true,
+  getHsnSummary: true,
+  getHsnRateSummary: true,
+  buildGstr1Json: true,
+  buildGstr1Csv: true,
+  buildHsnCsv: true,
+  buildGstr1PortalJson: true,
   getActiveSalesmen: true,
   addSalesman: true,
   updateSalesman: true,

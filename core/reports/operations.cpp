@@ -1,0 +1,37 @@
+// The GST filing operations, with the arguments of the typed wrappers in ui/src/reports.
+#include "api/operations.h"
+
+#include "reports/gst_portal.h"
+#include "reports/gst_returns.h"
+
+namespace sv {
+
+void registerReportOperations(Registry& r) {
+    using namespace reports;
+    r.add("getGstr3bSummary",
+          [](Core& s, const json& a) { return getGstr3bSummary(s, argInt(a, 0), argInt(a, 1)); });
+    r.add("getHsnSummary", [](Core& s, const json& a) {
+        return getHsnSummary(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("getHsnRateSummary", [](Core& s, const json& a) {
+        return getHsnRateSummary(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("buildGstr1Json", [](Core& s, const json& a) {
+        return buildGstr1Json(s, argInt(a, 0), argInt(a, 1), argString(a, 2),
+                              argOptionalString(a, 3).value_or("29"));
+    });
+    r.add("buildGstr1Csv", [](Core& s, const json& a) {
+        return json(buildGstr1Csv(s, argInt(a, 0), argInt(a, 1)));
+    });
+    r.add("buildHsnCsv", [](Core& s, const json& a) {
+        return json(buildHsnCsv(s, argString(a, 0), argString(a, 1)));
+    });
+    r.add("getGSTSummaryForPeriod", [](Core& s, const json& a) {
+        return getGSTSummaryForPeriod(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("buildGstr1PortalJson", [](Core& s, const json& a) {
+        return buildGstr1PortalJson(s, argInt(a, 0), argInt(a, 1), argString(a, 2));
+    });
+}
+
+}  // namespace sv

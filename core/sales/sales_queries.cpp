@@ -1,0 +1,183 @@
+#include "sales/sales_queries.h"
+
+#include "common/numbers.h"
+#include "common/stamps.h"
+#include "data/text.h"
+
+namespace sv::sales {
+namespace {
+
+const std::string kNotVoid = "COALESCE(b.status, '') != 'VOID'";
+
+// Bills of the local days ?1 to ?2.
+std::string inDays() {
+    return localDaysBetween("b.created_at");
+}
+
+std::string dayOrToday(Core& core, const std::optional<std::string>& date) {
+    if (!date || trim(*date).empty()) return localToday(core);
+    return trim(*date);
+}
+
+json oneDay(const std::string& date) {
+    return json::array({date, date});
+}
+
+// `%`, `_` and the escape itself match only themselves.
+std::string containsPattern(const std::string& text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
+
+double numberOr0(const json& v) {
+    return asNumber(v).value_or(0);
+}
+
+}  // namespace
+
+json getBillsByDate(Core& core, const std::string& date) {
+    return core.db().query(
+        "SELECT b.* FROM bills b WHERE " + inDays() + " ORDER BY b.created_at DESC, b.id DESC",
+        oneDay(date));
+}
+
+json getTodayStats(Core& core, const std::optional<std::string>& date) {
+    const std::string day = dayOrToday(core, date);
+    return core.db().queryOne(
+        "SELECT COALESCE(SUM(b.net_amount), 0) AS total_sales, COUNT(*) AS total_bills, "
+        "COALESCE((SELECT SUM(i.quantity) FROM bill_items i JOIN bills b ON b.id = i.bill_id "
+        "WHERE " +
+            inDays() + " AND " + kNotVoid +
+            "), 0) AS total_items, COALESCE(AVG(b.net_amount), 0) AS avg_bill, "
+            "COALESCE(SUM(b.total_discount), 0) AS total_discount, COALESCE(SUM(b.gst_amount), 0) "
+            "AS total_gst, COALESCE(SUM(b.net_amount * b.commission_pct / 100), 0) AS "
+            "total_commission, COALESCE(MAX(b.net_amount), 0) AS highest_bill FROM bills b WHERE " +
+            inDays() + " AND " + kNotVoid,
+        oneDay(day));
+}
+
+json getTopProducts(Core& core, const std::optional<std::string>& date) {
+    return core.db().query(
+        "SELECT i.product_name, SUM(i.quantity) AS total_qty, SUM(i.total) AS total_revenue "
+        "FROM bill_items i JOIN bills b ON b.id = i.bill_id WHERE " +
+            inDays() + " AND " + kNotVoid +
+            " GROUP BY i.product_name ORDER BY total_qty DESC, total_revenue DESC, i.product_name "
+            "LIMIT 10",
+        oneDay(dayOrToday(core, date)));
+}
+
+json getHourlySales(Core& core, const std::optional<std::string>& date) {
+    return core.db().query("SELECT " + localHourOf("b.created_at") +
+                               " AS hour, SUM(b.net_amount) AS sales, COUNT(*) AS bills FROM bills "
+                               "b WHERE " +
+                               inDays() + " AND " + kNotVoid + " GROUP BY hour ORDER BY hour",
+                           oneDay(dayOrToday(core, date)));
+}
+
+json getSalesmanPerformance(Core& core, const std::optional<std::string>& date) {
+    return core.db().query(
+        "SELECT b.salesman_id, b.salesman_name, SUM(b.net_amount) AS total_sales, COUNT(*) AS "
+        "bill_count, AVG(b.net_amount) AS avg_bill, MAX(b.commission_pct) AS commission_pct, "
+        "SUM(b.net_amount * b.commission_pct / 100) AS commission_earned FROM bills b WHERE " +
+            inDays() + " AND " + kNotVoid +
+            " AND COALESCE(b.salesman_name, '') != '' GROUP BY b.salesman_id, b.salesman_name "
+            "ORDER BY total_sales DESC, b.salesman_id",
+        oneDay(dayOrToday(core, date)));
+}
+
+json getLast7DaysSales(Core& core) {
+    // From the start of the local day seven days ago: up to eight days with today.
+    const std::string today = localToday(core);
+    return core.db().query("SELECT " + localDateOf("b.created_at") +
+                               " AS date, SUM(b.net_amount) AS sales FROM bills b WHERE "
+                               "b.created_at >= datetime(?1, '-7 days', 'utc') AND " +
+                               kNotVoid + " GROUP BY 1 ORDER BY 1",
+                           json::array({today}));
+}
+
+json getAllBills(Core& core, const std::string& search) {
+    const std::string text = trim(search);
+    return core.db().query(
+        "SELECT b.* FROM bills b WHERE " + kNotVoid +
+            " AND (?1 = '' OR b.bill_number LIKE ?2 ESCAPE '\\' OR b.salesman_name LIKE ?2 "
+            "ESCAPE '\\') ORDER BY b.created_at DESC, b.id DESC LIMIT 100",
+        json::array({text, containsPattern(text)}));
+}
+
+json getBillsByCustomerId(Core& core, const json& customerId, const std::string& customerName) {
+    // An empty name would match every walk-in bill.
+    return core.db().query(
+        "SELECT b.* FROM bills b WHERE b.customer_id = ?1 OR (?2 != '' AND b.customer_name = ?2) "
+        "ORDER BY b.created_at DESC, b.id DESC LIMIT 100",
+        json::array({customerId, customerName}));
+}
+
+json getAllSalesData(Core& core) {
+    return core.db().query(
+        "SELECT b.*, COALESCE((SELECT SUM(i.quantity) FROM bill_items i WHERE i.bill_id = b.id), "
+        "0) AS total_items FROM bills b ORDER BY b.created_at DESC, b.id DESC");
+}
+
+double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to) {
+    // Valued at each product's purchase price today, not the one copied onto the line.
+    const json row = core.db().queryOne(
+        "SELECT COALESCE(SUM(i.quantity * COALESCE(p.purchase_price, 0)), 0) AS cogs FROM "
+        "bill_items i JOIN bills b ON b.id = i.bill_id LEFT JOIN products p ON p.id = "
+        "i.product_id WHERE " +
+            inDays() + " AND " + kNotVoid,
+        json::array({from, to}));
+    return numberOr0(row["cogs"]);
+}
+
+json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to) {
+    return core.db().query("SELECT " + localDateOf("b.created_at") +
+                               " AS date, COALESCE(SUM(b.net_amount), 0) AS sales, COUNT(*) AS "
+                               "count FROM bills b WHERE " +
+                               inDays() + " AND " + kNotVoid + " GROUP BY 1 ORDER BY 1",
+                           json::array({from, to}));
+}
+
+json getProductProfitability(Core& core, const std::string& from, const std::string& to) {
+    return core.db().query(
+        "SELECT p.id, p.name, p.category, p.purchase_price, COALESCE(NULLIF(p.selling_price, 0), "
+        "NULLIF(p.selling_price_1, 0), 0) AS selling_price, COALESCE(s.units, 0) AS units_sold, "
+        "COALESCE(s.revenue, 0) AS revenue FROM products p LEFT JOIN (SELECT i.product_id, "
+        "SUM(i.quantity) AS units, SUM(i.total) AS revenue FROM bill_items i JOIN bills b ON b.id "
+        "= i.bill_id WHERE " +
+            inDays() + " AND " + kNotVoid +
+            " GROUP BY i.product_id) s ON s.product_id = p.id ORDER BY units_sold DESC, p.id",
+        json::array({from, to}));
+}
+
+json getPnL(Core& core, const std::string& from, const std::string& to) {
+    Database& db = core.db();
+    const json sales = db.queryOne(
+        "SELECT COALESCE(SUM(b.net_amount), 0) AS revenue, COALESCE(SUM(b.gst_amount), 0) AS gst, "
+        "COUNT(*) AS bills FROM bills b WHERE " +
+            inDays() + " AND " + kNotVoid,
+        json::array({from, to}));
+    // Expense dates are the local calendar dates a person typed.
+    const json spent = db.queryOne(
+        "SELECT COALESCE(SUM(amount), 0) AS expenses FROM expenses WHERE expense_date BETWEEN ? "
+        "AND ?",
+        json::array({from, to}));
+    const double revenue = numberOr0(sales["revenue"]);
+    const double cogs = getCOGSForPeriod(core, from, to);
+    const double expenses = numberOr0(spent["expenses"]);
+    const double gross = revenue - cogs;
+    const double net = gross - expenses;
+    return {{"revenue", revenue},
+            {"gst", numberOr0(sales["gst"])},
+            {"bills", sales["bills"]},
+            {"cogs", cogs},
+            {"expenses", expenses},
+            {"gross", gross},
+            {"net", net},
+            {"margin", revenue == 0 ? 0.0 : net / revenue * 100}};
+}
+
+}  // namespace sv::sales

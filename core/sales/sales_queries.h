@@ -1,0 +1,31 @@
+// The read side of the billService: lists and figures over bills for the bill history, the
+// dashboard, the daily report, the reports, profit and loss, the customer profile and the export.
+// Dates are "YYYY-MM-DD" local calendar dates; a bill's day and hour are those of its stamp in
+// the shop's time zone. Sales, revenue, commission, top-product and hourly figures leave voided
+// bills out; listings show them with their status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/core.h"
+
+namespace sv::sales {
+
+json getBillsByDate(Core& core, const std::string& date);
+// A blank or absent date means the local today.
+json getTodayStats(Core& core, const std::optional<std::string>& date);
+json getTopProducts(Core& core, const std::optional<std::string>& date);
+json getHourlySales(Core& core, const std::optional<std::string>& date);
+json getSalesmanPerformance(Core& core, const std::optional<std::string>& date);
+json getLast7DaysSales(Core& core);
+json getAllBills(Core& core, const std::string& search);
+json getBillsByCustomerId(Core& core, const json& customerId, const std::string& customerName);
+json getAllSalesData(Core& core);
+double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to);
+json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to);
+json getProductProfitability(Core& core, const std::string& from, const std::string& to);
+json getPnL(Core& core, const std::string& from, const std::string& to);
+
+}  // namespace sv::sales
