@@ -1,5 +1,6 @@
 #include "common/stamps.h"
 
+#include <cstdio>
 #include <ctime>
 
 namespace sv {
@@ -8,8 +9,10 @@ std::string utcStamp(std::int64_t unixSeconds) {
     const auto t = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     gmtime_r(&t, &tm);
+    // Formatted by hand: in WebAssembly strftime is a JavaScript call, paid on every sale.
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 

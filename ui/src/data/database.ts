@@ -133,6 +133,7 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
 
   if (hostPresent) {
     let image: Uint8Array | null = null;
+    const readStart = performance.now();
     try {
       image = await readDiskImage();
     } catch (err) {
@@ -143,7 +144,16 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
     }
     if (image) {
       console.info('[DB] Loaded from disk');
-      if (await tryOpen(image)) return 'disk';
+      const readMs = Math.round(performance.now() - readStart);
+      const openStart = performance.now();
+      if (await tryOpen(image)) {
+        // What a start costs at this shop's size, for whoever reads the window's log.
+        const mib = (image.length / 1048576).toFixed(1);
+        console.debug(
+          `[DB] ${mib} MiB read in ${readMs} ms, opened in ${Math.round(performance.now() - openStart)} ms`,
+        );
+        return 'disk';
+      }
       const bad = image;
       const name = await setAside('disk', () => stores.setAsideDiskImage(bad, stores.dateStamp()));
       diskProblem = name
