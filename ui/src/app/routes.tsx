@@ -3,6 +3,7 @@ import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { GstScreen } from '../reports/GstScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
 import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
@@ -33,7 +34,7 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
   { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
   { path: '/loyalty', element: <NotBuilt name="loyalty" /> },
-  { path: '/gst', element: <NotBuilt name="gst" /> },
+  { path: '/gst', element: <GstScreen /> },
   { path: '/settings', element: <SettingsScreen /> },
   { path: '/settings/labels', element: <LabelSettingsScreen /> },
 ];
