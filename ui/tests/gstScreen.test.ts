@@ -136,7 +136,9 @@ describe('GSTR-1 portal file', () => {
     ['the shop is in Maharashtra, so Karnataka sales are inter-state', MAHARASHTRA_GSTIN, 'INTER'],
   ])('matches the portal schema when %s', async (_, gstin, supply) => {
     const { toasts } = await gstShop(gstin);
-    fireEvent.click(within(screen.getByRole('banner')).getByRole('button', { name: /Portal JSON/ }));
+    fireEvent.click(
+      within(screen.getByRole('group', { name: 'Month and exports' })).getByRole('button', { name: /Portal JSON/ }),
+    );
     await waitFor(() => expect(toasts).toEqual(['success: GSTR-1 portal file downloaded']));
     expect(offered.map((f) => [f.name, f.type])).toEqual([
       [`GSTR1_Portal_${MM}${YEAR}_${gstin}.json`, 'application/json'],
@@ -188,7 +190,9 @@ describe('GSTR-1 portal file', () => {
 
   it('is refused with the names of the products that lack an HSN code, and no file is made', async () => {
     const { toasts } = await gstShop(KARNATAKA_GSTIN, true);
-    fireEvent.click(within(screen.getByRole('banner')).getByRole('button', { name: /Portal JSON/ }));
+    fireEvent.click(
+      within(screen.getByRole('group', { name: 'Month and exports' })).getByRole('button', { name: /Portal JSON/ }),
+    );
     await waitFor(() => expect(toasts).toHaveLength(1));
     expect(toasts[0]).toMatch(/^error: .*Loose Thread/);
     expect(offered).toEqual([]);
@@ -198,7 +202,7 @@ describe('GSTR-1 portal file', () => {
 describe('GST screen', () => {
   it('with no GSTIN set refuses both JSON files but still exports the CSV sheet', async () => {
     const { toasts } = await gstShop('');
-    const head = screen.getByRole('banner');
+    const head = screen.getByRole('group', { name: 'Month and exports' });
     fireEvent.click(within(head).getByRole('button', { name: 'JSON' }));
     fireEvent.click(within(head).getByRole('button', { name: /Portal JSON/ }));
     fireEvent.click(within(head).getByRole('button', { name: 'Export CSV' }));
@@ -236,7 +240,9 @@ describe('GST screen', () => {
     fireEvent.click(screen.getByRole('tab', { name: 'HSN Summary' }));
     expect(within(screen.getByRole('table')).getByText('6205').className).toContain('mono');
 
-    fireEvent.click(within(screen.getByRole('banner')).getByRole('button', { name: 'JSON' }));
+    fireEvent.click(
+      within(screen.getByRole('group', { name: 'Month and exports' })).getByRole('button', { name: 'JSON' }),
+    );
     await waitFor(() => expect(toasts).toEqual(['success: JSON exported']));
     await waitFor(() => expect(offered[0]?.text).toBeTruthy());
     expect(offered[0].name).toBe(`GSTR1_${MM}_${YEAR}.json`);

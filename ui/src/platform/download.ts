@@ -13,8 +13,9 @@ export function offerDownload(blob: Blob, fileName: string): void {
     link.click();
   } finally {
     link.remove();
-    // The download has taken its own reference by the time the next task runs.
-    setTimeout(() => URL.revokeObjectURL(url), 0);
+    // The web view reads the bytes after the click returns, sometimes much later; released
+    // right away, the file can arrive empty or not at all.
+    setTimeout(() => URL.revokeObjectURL(url), 40_000);
   }
 }
 

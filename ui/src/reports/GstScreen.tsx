@@ -108,7 +108,7 @@ export function GstScreen() {
           <h2 className="page-title">GST Compliance Panel</h2>
           <p className="page-sub">GSTR-3B summary · HSN aggregation · Export-ready data</p>
         </div>
-        <div className="gst-controls">
+        <div className="gst-controls" role="group" aria-label="Month and exports">
           <select aria-label="Month" value={month} onChange={(e) => setMonth(Number(e.target.value))}>
             {MONTHS.map((name, i) => (
               <option key={name} value={i + 1}>
