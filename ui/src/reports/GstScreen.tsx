@@ -102,7 +102,7 @@ export function GstScreen() {
   ];
 
   return (
-    <div className="gst-screen">
+    <div className="gst-screen" data-screen="gst">
       <header className="page-head gst-head">
         <div>
           <h2 className="page-title">GST Compliance Panel</h2>
