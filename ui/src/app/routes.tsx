@@ -3,6 +3,8 @@ import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { GstScreen } from '../reports/GstScreen';
+import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
 import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
@@ -22,6 +24,8 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/inventory', element: <NotBuilt name="inventory" /> },
   { path: '/expenses', element: <NotBuilt name="expenses" /> },
   { path: '/salesmen', element: <SalesmenScreen /> },
+  // The reports screen's "Bill History" tab, on its own until that screen exists.
+  { path: '/reports/bill-history', element: <BillHistoryPanel /> },
   { path: '/reports/*', element: <NotBuilt name="reports" /> },
   { path: '/pnl', element: <NotBuilt name="pnl" /> },
   { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
@@ -30,7 +34,7 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
   { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
   { path: '/loyalty', element: <NotBuilt name="loyalty" /> },
-  { path: '/gst', element: <NotBuilt name="gst" /> },
+  { path: '/gst', element: <GstScreen /> },
   { path: '/settings', element: <SettingsScreen /> },
   { path: '/settings/labels', element: <LabelSettingsScreen /> },
 ];

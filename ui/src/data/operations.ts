@@ -13,147 +13,27 @@ import type {
   TopRedeemer,
 } from '../customers/loyaltyService';
 import type { BarcodeDetection, NewProduct, Product, ProductChanges } from '../inventory/productService';
-import type { Bill, BillItem, NewSale } from '../sales/billService';
+import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
+import type {
+  Bill,
+  BillItem,
+  DailySales,
+  DaySales,
+  GstSummaryForPeriod,
+  HourlySales,
+  NewSale,
+  ProductProfitability,
+  ProfitAndLoss,
+  SalesDataRow,
+  SalesmanPerformance,
+  TodayStats,
+  TopProduct,
+} from '../sales/billService';
 import type { NewSalesman, Salesman, SalesmanChanges, SalesmanTodayStats } from '../staff/salesmanService';
 import type { InitialPinVerifiers } from './core';
 import type { SettingRow } from './settingsService';
 
 type Op<Args extends unknown[], Result> = { args: Args; result: Result };
-
-// Records of the sales queries and the GST filing summary, as the core returns them.
-export interface TodayStats {
-  total_sales: number;
-  total_bills: number;
-  total_items: number;
-  avg_bill: number;
-  total_discount: number;
-  total_gst: number;
-  total_commission: number;
-  highest_bill: number;
-}
-export interface TopProduct {
-  product_name: string;
-  total_qty: number;
-  total_revenue: number;
-}
-export interface HourlySales {
-  hour: number;
-  sales: number;
-  bills: number;
-}
-export interface SalesmanPerformance {
-  salesman_id: number | null;
-  salesman_name: string;
-  total_sales: number;
-  bill_count: number;
-  avg_bill: number;
-  commission_pct: number;
-  commission_earned: number;
-}
-export interface DaySales {
-  date: string;
-  sales: number;
-}
-export interface DailySales extends DaySales {
-  count: number;
-}
-export type SalesDataRow = Bill & { total_items: number };
-export interface ProductProfitability {
-  id: number;
-  name: string;
-  category: string;
-  purchase_price: number;
-  selling_price: number;
-  units_sold: number;
-  revenue: number;
-}
-export interface ProfitAndLoss {
-  revenue: number;
-  gst: number;
-  bills: number;
-  cogs: number;
-  expenses: number;
-  gross: number;
-  net: number;
-  margin: number;
-}
-export interface GstSummaryForPeriod {
-  taxable: number;
-  gst: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  net: number;
-  breakdown: { gst_rate: number; taxable: number; gst: number }[];
-}
-export interface Gstr3bRate {
-  rate: number;
-  taxable: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-}
-export interface Gstr3bSummary {
-  period: string;
-  outward_taxable_supplies: number;
-  outward_zero_rated: number;
-  inward_reverse_charge: number;
-  itc_eligible: number;
-  net_tax_payable: number;
-  tax_by_rate: Gstr3bRate[];
-}
-export interface HsnRow {
-  hsn_code: string;
-  description: string;
-  uom: string;
-  quantity: number;
-  total_value: number;
-  taxable_value: number;
-  cgst: number;
-  sgst: number;
-  igst: number;
-  total_tax: number;
-}
-export type HsnRateRow = HsnRow & { gst_rate: number };
-export interface Gstr1Record {
-  gstin: string;
-  fp: string;
-  b2cs: { typ: 'OE'; pos: string; txval: number; rt: number; iamt: number; camt: number; samt: number }[];
-  hsn: { data: HsnRow[] };
-  doc: {
-    docdet: { doc_num: number; from: string; to: string; totnum: number; cancel: number; net_issue: number }[];
-  };
-}
-export type PortalB2cs = { pos: string; typ: 'OE'; rt: number; txval: number; csamt: number } & (
-  { sply_ty: 'INTRA'; camt: number; samt: number } | { sply_ty: 'INTER'; iamt: number }
-);
-export interface PortalHsnRow {
-  num: number;
-  hsn_sc: string;
-  desc: string;
-  uqc: string;
-  qty: number;
-  rt: number;
-  txval: number;
-  iamt: number;
-  camt: number;
-  samt: number;
-  csamt: number;
-}
-export interface Gstr1PortalFile {
-  gstin: string;
-  fp: string;
-  version: string;
-  hash: 'hash';
-  b2cs: PortalB2cs[];
-  hsn: { hsn_b2c: PortalHsnRow[] };
-  doc_issue: {
-    doc_det: {
-      doc_num: number;
-      docs: { num: number; from: string; to: string; totnum: number; cancel: number; net_issue: number }[];
-    }[];
-  };
-}
 
 export interface CoreOperations {
   // The boundary itself.

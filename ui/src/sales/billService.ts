@@ -1,5 +1,5 @@
 // Bills: the sale (the core writes the bill, its items, stock, points and coupon use in one
-// transaction), voids and reading one bill back.
+// transaction), voids, reading bills back and the sales queries over them.
 import { callCore } from '../data/core';
 import { saveDatabaseDurably } from '../data/database';
 import type { CartLine } from './cartStore';
@@ -92,3 +92,90 @@ export const saveBillDurably = (): Promise<boolean> => saveDatabaseDurably();
 export const voidBill = (billId: number) => callCore('voidBill', billId).then(() => undefined);
 export const getBillById = (billId: number) => callCore('getBillById', billId);
 export const getBillItems = (billId: number) => callCore('getBillItems', billId);
+
+// The sales queries. Voided bills are left out of sales, revenue, commission, top products and
+// hourly figures; listings still show them unless stated. Dates are local calendar dates.
+
+export interface TodayStats {
+  total_sales: number;
+  total_bills: number;
+  total_items: number;
+  avg_bill: number;
+  total_discount: number;
+  total_gst: number;
+  total_commission: number;
+  highest_bill: number;
+}
+export interface TopProduct {
+  product_name: string;
+  total_qty: number;
+  total_revenue: number;
+}
+export interface HourlySales {
+  hour: number;
+  sales: number;
+  bills: number;
+}
+export interface SalesmanPerformance {
+  salesman_id: number | null;
+  salesman_name: string;
+  total_sales: number;
+  bill_count: number;
+  avg_bill: number;
+  commission_pct: number;
+  commission_earned: number;
+}
+export interface DaySales {
+  date: string;
+  sales: number;
+}
+export interface DailySales extends DaySales {
+  count: number;
+}
+export type SalesDataRow = Bill & { total_items: number };
+export interface ProductProfitability {
+  id: number;
+  name: string;
+  category: string;
+  purchase_price: number;
+  selling_price: number;
+  units_sold: number;
+  revenue: number;
+}
+export interface ProfitAndLoss {
+  revenue: number;
+  gst: number;
+  bills: number;
+  cogs: number;
+  expenses: number;
+  gross: number;
+  net: number;
+  margin: number;
+}
+export interface GstSummaryForPeriod {
+  taxable: number;
+  gst: number;
+  cgst: number;
+  sgst: number;
+  igst: number;
+  net: number;
+  breakdown: { gst_rate: number; taxable: number; gst: number }[];
+}
+
+/** Non-void bills, newest first, at most 100; filtered by bill number or salesman name when `search` is not blank. */
+export const getAllBills = (search = '') => callCore('getAllBills', search);
+export const getBillsByDate = (date: string) => callCore('getBillsByDate', date);
+export const getTodayStats = (date?: string | null) => callCore('getTodayStats', date);
+export const getTopProducts = (date?: string | null) => callCore('getTopProducts', date);
+export const getHourlySales = (date?: string | null) => callCore('getHourlySales', date);
+export const getSalesmanPerformance = (date?: string | null) => callCore('getSalesmanPerformance', date);
+export const getLast7DaysSales = () => callCore('getLast7DaysSales');
+export const getBillsByCustomerId = (customerId: number | null, customerName: string) =>
+  callCore('getBillsByCustomerId', customerId, customerName);
+export const getAllSalesData = () => callCore('getAllSalesData');
+export const getCOGSForDate = (date: string) => callCore('getCOGSForDate', date);
+export const getCOGSForPeriod = (from: string, to: string) => callCore('getCOGSForPeriod', from, to);
+export const getDailySalesForPeriod = (from: string, to: string) => callCore('getDailySalesForPeriod', from, to);
+export const getProductProfitability = (from: string, to: string) => callCore('getProductProfitability', from, to);
+export const getPnL = (from: string, to: string) => callCore('getPnL', from, to);
+export const getGSTSummaryForPeriod = (from: string, to: string) => callCore('getGSTSummaryForPeriod', from, to);

@@ -6,6 +6,7 @@ import { getSettings } from '../data/settingsService';
 import { convertAmount, currencyNoteLines, formatAmountPlain, useCurrencyState } from '../shared/currency';
 import type { Bill, BillItem } from './billService';
 import { localDateOf } from '../shared/stamp';
+import { offerDownload } from '../platform/download';
 
 const PAGE_HEIGHT = 297;
 const MARGIN = 15;
@@ -325,5 +326,5 @@ export const invoiceFileName = (bill: Pick<Bill, 'bill_number'>) => `Invoice-${b
 /** Offers the invoice as a download. */
 export async function downloadInvoicePdf(bill: InvoiceBill, items: InvoiceItem[]): Promise<void> {
   const doc = await drawInvoice(bill, items);
-  doc.save(invoiceFileName(bill));
+  offerDownload(doc.output('blob'), invoiceFileName(bill));
 }

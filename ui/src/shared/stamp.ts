@@ -14,3 +14,10 @@ export function localDateOf(stamp: string | null | undefined): string {
   const at = parseStoredStamp(stamp);
   return Number.isNaN(at.getTime()) ? stamp : at.toLocaleDateString('en-IN');
 }
+
+/** The local date and time in the en-IN form (5/3/2024, 12:15:00 am); the stored text when unreadable. */
+export function localDateTimeOf(stamp: string | null | undefined): string {
+  if (!stamp) return '';
+  const at = parseStoredStamp(stamp);
+  return Number.isNaN(at.getTime()) ? stamp : at.toLocaleString('en-IN');
+}

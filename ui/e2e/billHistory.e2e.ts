@@ -1,0 +1,118 @@
+// The bill history as an administrator uses it: a bill found by part of its number, opened, voided
+// after the confirmation (declined once) and the approval; then the saved image read with sqlite3.
+import { describe, expect, it } from 'vitest';
+import type { Dialog, Page } from 'playwright-core';
+import type { AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import { changedImage, queryImage, savedImage, storeImage } from './image';
+import { SHOP_SQL } from './shop';
+import { firstStart, PINS, SHOTS, signInAs, waitForTitle } from './journey';
+
+let server: AppServer;
+let page: Page;
+
+useJourneys((j) => ({ server, page } = j));
+
+// Twelve one-butter bills by Arjun, an hour apart; BILL-00011 sold Ravi Kumar two butters with
+// the SAVE50 coupon and earned him 20 points.
+const BILLS = `${SHOP_SQL}
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12)
+INSERT INTO bills (bill_number, salesman_name, gross_amount, gst_amount, net_amount, payment_mode, created_at)
+  SELECT printf('BILL-%05d', i), 'Arjun', 275, 33, 308, 'CASH', datetime('now', printf('-%d hours', 13 - i)) FROM n;
+INSERT INTO bill_items (bill_id, product_id, product_name, quantity, mrp, selling_price, purchase_price, gst_rate,
+  gst_amount, total)
+  SELECT id, (SELECT id FROM products WHERE name = 'Amul Butter 500g'), 'Amul Butter 500g', 1, 285, 275, 240, 12, 33, 275
+  FROM bills;
+UPDATE bills SET customer_id = (SELECT id FROM customers WHERE phone = '9876543210'), customer_name = 'Ravi Kumar',
+  points_earned = 20, coupon_id = (SELECT id FROM coupons WHERE code = 'SAVE50'), coupon_code = 'SAVE50',
+  coupon_discount = 50, payment_mode = 'UPI', gross_amount = 550, gst_amount = 66, net_amount = 566
+  WHERE bill_number = 'BILL-00011';
+UPDATE bill_items SET quantity = 2, gst_amount = 66, total = 550
+  WHERE bill_id = (SELECT id FROM bills WHERE bill_number = 'BILL-00011');
+UPDATE coupons SET used_count = 1 WHERE code = 'SAVE50';
+UPDATE customers SET loyalty_points = 520 WHERE phone = '9876543210';
+INSERT INTO reward_transactions (customer_id, bill_id, type, points, note)
+  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), (SELECT id FROM bills WHERE bill_number = 'BILL-00011'),
+          'EARN', 20, 'Purchase');
+`;
+
+const listed = () => page.locator('tr.bill-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-bill')));
+const stored = async (sql: string) => queryImage(await savedImage(page), sql);
+
+async function waitForListed(expected: string[]): Promise<void> {
+  await page.waitForFunction(
+    (want) =>
+      JSON.stringify([...document.querySelectorAll('tr.bill-row')].map((r) => r.getAttribute('data-bill'))) === want,
+    JSON.stringify(expected),
+  );
+}
+
+describe('bill history', () => {
+  it('an administrator finds a bill by part of its number, opens it and voids it', async () => {
+    await firstStart(page, server.url);
+    await storeImage(page, changedImage(await savedImage(page), BILLS));
+    await page.reload();
+    await signInAs(page, PINS.admin);
+    await page.evaluate(() => (location.hash = '#/reports/bill-history'));
+    await waitForTitle(page, 'Reports');
+    await page.getByRole('heading', { name: 'Bill History' }).waitFor();
+    await waitForListed([
+      'BILL-00012',
+      'BILL-00011',
+      'BILL-00010',
+      'BILL-00009',
+      'BILL-00008',
+      'BILL-00007',
+      'BILL-00006',
+      'BILL-00005',
+      'BILL-00004',
+      'BILL-00003',
+      'BILL-00002',
+      'BILL-00001',
+    ]);
+
+    await page.getByRole('searchbox', { name: 'Search Bill # or Salesman' }).fill('0001');
+    await waitForListed(['BILL-00012', 'BILL-00011', 'BILL-00010', 'BILL-00001']);
+    await page.locator('tr.bill-row[data-bill="BILL-00011"]').click();
+    const detail = page.getByRole('region', { name: 'Bill BILL-00011' });
+    await detail.getByText('BILL ITEMS (1)').waitFor();
+    await detail.getByRole('cell', { name: 'Amul Butter 500g' }).waitFor();
+    expect(await detail.getByText('🏷️ SAVE50 (-₹50)').count()).toBe(1);
+    expect(await detail.getByText('🪙 +20 pts').count()).toBe(1);
+    await page.screenshot({ path: `${SHOTS}bill-history.png` });
+
+    // Declined: nothing happens.
+    const asked: string[] = [];
+    let accept = false;
+    page.on('dialog', (d: Dialog) => {
+      asked.push(d.message());
+      void (accept ? d.accept() : d.dismiss());
+    });
+    await detail.getByRole('button', { name: /Void & Restore Stock/ }).click();
+    await expect.poll(() => asked.length).toBe(1);
+    expect(asked).toEqual(['Void bill BILL-00011? This will restore inventory stock and cannot be undone.']);
+    expect(await listed()).toEqual(['BILL-00012', 'BILL-00011', 'BILL-00010', 'BILL-00001']);
+    expect(await stored("SELECT status FROM bills WHERE bill_number = 'BILL-00011'")).toBe('COMPLETED');
+
+    // Accepted: an administrator's approval is given at once.
+    accept = true;
+    await detail.getByRole('button', { name: /Void & Restore Stock/ }).click();
+    await page.locator('.toast', { hasText: '✅ Bill BILL-00011 voided, stock restored.' }).waitFor();
+    await waitForListed(['BILL-00012', 'BILL-00010', 'BILL-00001']);
+    expect(await page.locator('.bill-detail').count()).toBe(0);
+    expect(await page.getByRole('dialog', { name: 'Authorization Required' }).count()).toBe(0);
+
+    const image = await savedImage(page);
+    const q = (sql: string) => queryImage(image, sql);
+    expect(q("SELECT status, voided_at IS NOT NULL FROM bills WHERE bill_number = 'BILL-00011'")).toBe('VOID|1');
+    expect(q("SELECT stock_quantity FROM products WHERE name = 'Amul Butter 500g'")).toBe('22');
+    expect(q("SELECT loyalty_points FROM customers WHERE phone = '9876543210'")).toBe('500');
+    expect(
+      q(
+        "SELECT type, points FROM reward_transactions WHERE bill_id = (SELECT id FROM bills WHERE bill_number = 'BILL-00011') ORDER BY id",
+      ),
+    ).toBe('EARN|20\nEXPIRE|-20');
+    expect(q("SELECT used_count FROM coupons WHERE code = 'SAVE50'")).toBe('0');
+    expect(q("SELECT COUNT(*) FROM bills WHERE status = 'VOID'")).toBe('1');
+  });
+});
