@@ -10,7 +10,7 @@ std::string utcStamp(std::int64_t unixSeconds) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     // Formatted by hand: in WebAssembly strftime is a JavaScript call, paid on every sale.
-    char buf[32];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
