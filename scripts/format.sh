@@ -12,7 +12,7 @@ check=0
 # Our own C++ only: the SQLite amalgamation and everything generated live under build/.
 mapfile -d '' cpp < <(find core host tools \
   -path host/tests/fixtures -prune -o \( -name '*.cpp' -o -name '*.h' \) -type f -print0 | sort -z)
-web=(ui/src ui/tests ui/e2e ui/vite.config.ts ui/eslint.config.js tools/bench core/wasm/tests
+web=(ui/src ui/tests ui/e2e ui/vite.config.ts ui/eslint.config.js tools/bench tools/killtest core/wasm/tests
   host/tests/*.mjs scripts/*.mjs scripts/*.mts)
 prettier="$ROOT/ui/node_modules/.bin/prettier"
 [ -x "$prettier" ] || { echo "Prettier is not installed: run ./scripts/build.sh once" >&2; exit 1; }

@@ -224,8 +224,11 @@ export const SIGN_IN_TEXT = "//*[text()='Secure Authentication Portal']";
 export async function signIn(w, pin) {
   for (const d of pin) await w.click(`//button[text()='${d}']`);
   await w.click("//button[text()='SIGN IN']");
-  await until('the billing screen', async () =>
-    (await w.text("//header[contains(@class,'topbar')]//h1")) === 'Billing' ? true : null, 60_000);
+  await until(
+    'the billing screen',
+    async () => ((await w.text("//header[contains(@class,'topbar')]//h1")) === 'Billing' ? true : null),
+    60_000,
+  );
 }
 
 /** Records, in the page, every toast as it appears. */

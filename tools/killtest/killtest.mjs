@@ -9,14 +9,36 @@
 // --db small (default) builds a shop on a first-start database; s3 uses build/bench/s3.sqlite
 // (generated once by storvane-gen-s3). Exit status 1 when a shown sale is missing, a file is
 // damaged, or the till could not be driven before the kill.
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import {
-  PINS, SIGN_IN_TEXT, ean13, makeHome, openWindow, requireTools, rng, running, signIn, sleep, sqlite, startDriver,
-  until, watchToasts,
+  PINS,
+  SIGN_IN_TEXT,
+  ean13,
+  makeHome,
+  openWindow,
+  requireTools,
+  rng,
+  running,
+  signIn,
+  sleep,
+  sqlite,
+  startDriver,
+  until,
+  watchToasts,
 } from './hostWindow.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -34,7 +56,10 @@ const PRODUCTS = Array.from({ length: 8 }, (_, i) => ({
   barcode: ean13(`89099${String(i + 1).padStart(7, '0')}`),
   name: `Killtest Item ${i + 1}`,
 }));
-const CUSTOMERS = Array.from({ length: 4 }, (_, i) => ({ name: `Killtest Buyer ${i + 1}`, phone: `95000000${String(i + 1).padStart(2, '0')}` }));
+const CUSTOMERS = Array.from({ length: 4 }, (_, i) => ({
+  name: `Killtest Buyer ${i + 1}`,
+  phone: `95000000${String(i + 1).padStart(2, '0')}`,
+}));
 const COUPON = 'KTSAVE';
 const INITIAL_STOCK = 1000000;
 const esc = (s) => s.replace(/'/g, "''");
@@ -45,7 +70,10 @@ const SHOP_SQL = [
       `INSERT INTO products (barcode, barcode_format, name, category, purchase_price, mrp, selling_price, stock_quantity, reorder_point, gst_rate, is_quick_add) ` +
       `VALUES ('${p.barcode}', 'EAN-13', '${esc(p.name)}', 'Killtest', 50, 120, 100, ${INITIAL_STOCK}, 5, 12, 0);`,
   ),
-  ...CUSTOMERS.map((c) => `INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('${esc(c.name)}', '${c.phone}', 'Bronze', 0);`),
+  ...CUSTOMERS.map(
+    (c) =>
+      `INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('${esc(c.name)}', '${c.phone}', 'Bronze', 0);`,
+  ),
   `INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('${COUPON}', 'FLAT', 10, 100000000, 1);`,
   'COMMIT;',
 ].join('\n');
@@ -65,8 +93,13 @@ async function prepareDatabase(driver, home) {
     const w = await openWindow(driver.base, home.launcher);
     try {
       await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
-      await until('the database file with its tables', async () =>
-        existsSync(home.database) && sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'", { readonly: true }) === '1' ? true : null,
+      await until(
+        'the database file with its tables',
+        async () =>
+          existsSync(home.database) &&
+          sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'", { readonly: true }) === '1'
+            ? true
+            : null,
         60_000,
       );
     } finally {
@@ -100,7 +133,13 @@ async function oneSale(w, r, cash) {
     cart.set(p.name, (cart.get(p.name) ?? 0) + 1);
     const want = String(cart.get(p.name));
     await until(`${p.name} x${want} in the cart`, async () =>
-      (await w.run('const q = document.querySelector(arguments[0]); return q ? q.value : null', `input[aria-label="Quantity of ${p.name}"]`)) === want ? true : null);
+      (await w.run(
+        'const q = document.querySelector(arguments[0]); return q ? q.value : null',
+        `input[aria-label="Quantity of ${p.name}"]`,
+      )) === want
+        ? true
+        : null,
+    );
   }
   let customer = null;
   if (r() < 0.5) {
@@ -108,7 +147,9 @@ async function oneSale(w, r, cash) {
     await w.click("//input[@aria-label='Search customer by name or phone']");
     await w.type(customer.phone, 10);
     await w.click(`//ul[@aria-label='Customer results']/li[.//*[text()='${customer.name}']]`);
-    await until('the customer panel', () => w.find(`//div[contains(@class,'till-customer-panel') and @data-customer='${customer.name}']`));
+    await until('the customer panel', () =>
+      w.find(`//div[contains(@class,'till-customer-panel') and @data-customer='${customer.name}']`),
+    );
   }
   let coupon = false;
   if (r() < 0.3) {
@@ -116,19 +157,20 @@ async function oneSale(w, r, cash) {
     await w.click("//input[@aria-label='Enter coupon code']");
     await w.type(COUPON, 10);
     await w.enter();
-    await until('the applied coupon', () => w.find(`//div[contains(@class,'till-applied') and @data-coupon='${COUPON}']`));
+    await until('the applied coupon', () =>
+      w.find(`//div[contains(@class,'till-applied') and @data-coupon='${COUPON}']`),
+    );
   }
   await w.click("//label[span[text()='Cash Tendered']]/input");
   await w.type(String(cash), 10);
-  await until('the cash typed', async () =>
-    (await w.run(CASH_VALUE)) === String(cash) ? true : null, 5000);
+  await until('the cash typed', async () => ((await w.run(CASH_VALUE)) === String(cash) ? true : null), 5000);
   const seenBefore = await w.run('return window.__svToasts.length');
   await w.chord('s');
   const shown = await w.runAsync(
     'const from = arguments[0]; const done = arguments[arguments.length - 1];' +
       'const t0 = Date.now();' +
       'const tick = () => { const all = window.__svToasts.slice(from);' +
-      "  const hit = all.find((t) => t.error || /You earned|saved successfully/.test(t.text));" +
+      '  const hit = all.find((t) => t.error || /You earned|saved successfully/.test(t.text));' +
       '  if (hit) return done(hit); if (Date.now() - t0 > 60000) return done(null); setTimeout(tick, 5); };' +
       'tick();',
     seenBefore,
@@ -138,6 +180,10 @@ async function oneSale(w, r, cash) {
   return { cash, cart, customer, coupon, shown: shown.text };
 }
 
+// The last bill of the prepared shop: a sale is looked for only among later bills, since a large
+// shop holds older bills with the same cash amounts.
+let billsBefore = 0;
+
 /** Every shown sale is in the file with its rows; stock, points and coupon use add up. */
 function checkFile(file, shownSales) {
   const problems = [];
@@ -146,15 +192,26 @@ function checkFile(file, shownSales) {
   if (damaged) problems.push(`integrity_check: ${integrity.slice(0, 200)}`);
   let lost = 0;
   for (const s of shownSales) {
-    const rows = damaged ? '' : sqlite(file, `SELECT id, status, COALESCE(customer_id, ''), COALESCE(coupon_code, ''), points_earned FROM bills WHERE cash_received = ${s.cash}`);
+    const rows = damaged
+      ? ''
+      : sqlite(
+          file,
+          `SELECT id, status, COALESCE(customer_id, ''), COALESCE(coupon_code, ''), points_earned FROM bills WHERE cash_received = ${s.cash} AND id > ${billsBefore}`,
+        );
     if (!rows) {
       lost++;
       problems.push(`sale with cash ${s.cash} ("${s.shown}") is missing`);
       continue;
     }
     const [id, status, customerId, couponCode, pointsEarned] = rows.split('\n')[0].split('|');
-    const items = sqlite(file, `SELECT product_name, SUM(quantity) FROM bill_items WHERE bill_id = ${id} GROUP BY product_name ORDER BY product_name`);
-    const want = [...s.cart.entries()].sort(([a], [b]) => (a < b ? -1 : 1)).map(([n, q]) => `${n}|${q}`).join('\n');
+    const items = sqlite(
+      file,
+      `SELECT product_name, SUM(quantity) FROM bill_items WHERE bill_id = ${id} GROUP BY product_name ORDER BY product_name`,
+    );
+    const want = [...s.cart.entries()]
+      .sort(([a], [b]) => (a < b ? -1 : 1))
+      .map(([n, q]) => `${n}|${q}`)
+      .join('\n');
     const bad = [];
     if (status !== 'COMPLETED') bad.push(`status ${status}`);
     if (items !== want) bad.push(`lines ${JSON.stringify(items)} instead of ${JSON.stringify(want)}`);
@@ -162,7 +219,10 @@ function checkFile(file, shownSales) {
       const cid = sqlite(file, `SELECT id FROM customers WHERE phone = '${s.customer.phone}'`);
       if (customerId !== cid) bad.push(`customer ${customerId} instead of ${cid}`);
       if (Number(pointsEarned) > 0) {
-        const earn = sqlite(file, `SELECT COUNT(*) FROM reward_transactions WHERE bill_id = ${id} AND type = 'EARN' AND points = ${pointsEarned}`);
+        const earn = sqlite(
+          file,
+          `SELECT COUNT(*) FROM reward_transactions WHERE bill_id = ${id} AND type = 'EARN' AND points = ${pointsEarned}`,
+        );
         if (earn !== '1') bad.push('no EARN row for its points');
       }
     }
@@ -208,7 +268,11 @@ async function trial(driver, home, n, totals) {
     await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
     await signIn(w, PINS.cashier);
     await until('the focused search box', async () =>
-      (await w.run("return document.activeElement && document.activeElement.getAttribute('aria-label')")) === 'Search products' ? true : null);
+      (await w.run("return document.activeElement && document.activeElement.getAttribute('aria-label')")) ===
+      'Search products'
+        ? true
+        : null,
+    );
     await watchToasts(w);
     const started = Date.now();
     timer = setTimeout(() => {
@@ -255,18 +319,30 @@ async function damagedFile(driver, home, how) {
   const problems = [];
   try {
     await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
-    const aside = readdirSync(home.configDir).filter((f) => f.startsWith('storvane.corrupt-') && !asideBefore.includes(f) && !f.endsWith('-journal'));
+    const aside = readdirSync(home.configDir).filter(
+      (f) => f.startsWith('storvane.corrupt-') && !asideBefore.includes(f) && !f.endsWith('-journal'),
+    );
     if (aside.length !== 1) problems.push(`expected one file set aside, found ${JSON.stringify(aside)}`);
-    else if (!readFileSync(join(home.configDir, aside[0])).equals(cut)) problems.push('the file set aside is not the damaged file');
+    else if (!readFileSync(join(home.configDir, aside[0])).equals(cut))
+      problems.push('the file set aside is not the damaged file');
     await signIn(w, PINS.cashier).catch((e) => problems.push(`sign-in after the damaged file: ${e.message}`));
-    const fresh = await until('a sound storvane.sqlite again', async () =>
-      existsSync(home.database) && sqlite(home.database, 'PRAGMA quick_check', { readonly: true }) === 'ok' ? true : null, 30_000).catch(() => false);
+    const fresh = await until(
+      'a sound storvane.sqlite again',
+      async () =>
+        existsSync(home.database) && sqlite(home.database, 'PRAGMA quick_check', { readonly: true }) === 'ok'
+          ? true
+          : null,
+      30_000,
+    ).catch(() => false);
     if (!fresh) problems.push('no sound storvane.sqlite written after the damaged one was set aside');
   } finally {
     await w.close();
     await waitEnded(home.pidFile).catch(() => null);
   }
-  log(`damaged file (${how}):`, problems.length ? `PROBLEMS: ${problems.join('; ')}` : 'set aside, the next store opened, a sound file written');
+  log(
+    `damaged file (${how}):`,
+    problems.length ? `PROBLEMS: ${problems.join('; ')}` : 'set aside, the next store opened, a sound file written',
+  );
   return problems;
 }
 
@@ -280,9 +356,13 @@ async function main() {
   try {
     const home = makeHome(scratch, 'shop', exe);
     await prepareDatabase(driver, home);
-    log(`database ready (${dbChoice}, ${statSync(home.database).size} bytes); ${trials} trial(s), seed ${seed}, kill within ${maxKillMs} ms`);
+    billsBefore = Number(sqlite(home.database, 'SELECT COALESCE(MAX(id), 0) FROM bills', { readonly: true }));
+    log(
+      `database ready (${dbChoice}, ${statSync(home.database).size} bytes); ${trials} trial(s), seed ${seed}, kill within ${maxKillMs} ms`,
+    );
     for (let n = 1; n <= trials; n++) await trial(driver, home, n, totals);
-    for (const how of ['overwritten', 'torn']) damagedProblems = damagedProblems.concat(await damagedFile(driver, home, how));
+    for (const how of ['overwritten', 'torn'])
+      damagedProblems = damagedProblems.concat(await damagedFile(driver, home, how));
   } catch (err) {
     totals.harness.push(`${err.message}\n${driver.log().slice(-2000)}`);
   } finally {
@@ -299,7 +379,12 @@ async function main() {
   console.log(`| damaged-file starts that failed | ${damagedProblems.length} |`);
   console.log(`| trials where the till could not be driven before the kill | ${totals.harness.length} |`);
   for (const h of totals.harness) console.log(`  ${h}`);
-  const failed = totals.lost > 0 || totals.damaged > 0 || damagedProblems.length > 0 || totals.harness.length > 0 || totals.shown === 0;
+  const failed =
+    totals.lost > 0 ||
+    totals.damaged > 0 ||
+    damagedProblems.length > 0 ||
+    totals.harness.length > 0 ||
+    totals.shown === 0;
   process.exit(failed ? 1 : 0);
 }
 
