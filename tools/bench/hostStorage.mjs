@@ -3,7 +3,7 @@
 // page: a capture keydown listener and a MutationObserver, then the next frame), and the web
 // process's peak memory (VmHWM). Figures are printed, medians over the runs.
 //   node tools/bench/hostStorage.mjs [--runs N] [--sales N] [--exe PATH]
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -20,6 +20,7 @@ import {
   sqlite,
   startDriver,
   until,
+  removeScratch,
 } from '../killtest/hostWindow.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -169,7 +170,7 @@ async function main() {
     }
   } finally {
     await driver.close();
-    rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+    removeScratch(scratch);
   }
   const mib = (b) => (b / 1048576).toFixed(1);
   console.log('');

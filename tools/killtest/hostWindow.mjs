@@ -2,7 +2,7 @@
 // home with a launcher that becomes the host, and a window session with the few steps a cashier
 // takes (find, read, click, scan, type, Ctrl+S). Shared by the kill test and the storage benchmark.
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, openSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 
@@ -263,4 +263,16 @@ export function rng(seed) {
     t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
+}
+
+/**
+ * Removes a scratch folder. A web process killed a moment ago may still be writing its shader
+ * cache there; a folder left behind is reported, never a failure of the run.
+ */
+export function removeScratch(dir) {
+  try {
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (err) {
+    console.warn(`[cleanup] ${dir} left behind: ${err.message}`);
+  }
 }

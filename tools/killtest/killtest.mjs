@@ -39,6 +39,7 @@ import {
   startDriver,
   until,
   watchToasts,
+  removeScratch,
 } from './hostWindow.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -367,7 +368,7 @@ async function main() {
     totals.harness.push(`${err.message}\n${driver.log().slice(-2000)}`);
   } finally {
     await driver.close();
-    rmSync(scratch, { recursive: true, force: true, maxRetries: 5 });
+    removeScratch(scratch);
   }
   console.log('');
   console.log('| kill test | count |');
