@@ -12,9 +12,11 @@
 namespace sv {
 namespace {
 
+// Never destroyed: a database held by a static (the boundary's core) closes its file during exit,
+// after a static map would already be gone.
 std::map<std::string, std::shared_ptr<MemoryFile>>& files() {
-    static std::map<std::string, std::shared_ptr<MemoryFile>> all;
-    return all;
+    static auto* all = new std::map<std::string, std::shared_ptr<MemoryFile>>();
+    return *all;
 }
 
 struct OpenFile {
