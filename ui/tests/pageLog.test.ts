@@ -269,16 +269,23 @@ describe('the page log in IndexedDB', () => {
     const m = new Model(4096, 1536); // 6 MiB: six chunk writes
     const log = await startedLog(m);
     const events: string[] = [];
+    // The sale is made the moment the first chunk is stored, however fast the rest follows.
+    let firstChunkStored = (): void => undefined;
+    const firstChunk = new Promise<void>((resolve) => (firstChunkStored = resolve));
     const transaction = IDBDatabase.prototype.transaction;
     vi.spyOn(IDBDatabase.prototype, 'transaction').mockImplementation(function (this: IDBDatabase, ...args) {
       const tx = transaction.apply(this, args);
       if (tx.mode === 'readwrite')
-        tx.addEventListener('complete', () => events.push([...tx.objectStoreNames].join('+')));
+        tx.addEventListener('complete', () => {
+          const stores = [...tx.objectStoreNames].join('+');
+          events.push(stores);
+          if (stores === 'chunks') firstChunkStored();
+        });
       return tx;
     });
 
     const compaction = log.compactNow();
-    await vi.waitFor(() => expect(events).toContain('chunks'));
+    await firstChunk;
     await log.push(m.commit([[5, 77]])).then((ok) => events.push(`sale acknowledged: ${ok}`));
     await compaction;
 
