@@ -21,7 +21,7 @@ class MemoryFile {
     // Pages written since the last take that differ from what they held then (or are new), as
     // a page batch; empty when nothing changed. Resets the record.
     Bytes takeChanges(std::uint64_t sequence);
-    // Forget what was written: the current bytes become the base of the next take.
+    // Drops the record of changed blocks: the current bytes become the base of the next take.
     void resetChanges();
 
     void write(const std::uint8_t* from, std::size_t amount, std::size_t offset);
