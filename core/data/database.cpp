@@ -11,10 +11,9 @@
 namespace sv {
 namespace {
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
+// Enough for every statement text the services use; a text built per call (a search with a
+// varying number of terms) cannot grow the cache without bound.
+constexpr std::size_t kMaxCachedStatements = 256;
 
 std::string engineMessage(sqlite3* db) {
     return sqlite3_errmsg(db);
@@ -89,11 +88,50 @@ json columnValue(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
+// A statement taken from the cache, or freshly prepared, for one run; given back reset and with
+// its bindings cleared, so no read stays open and no parameter outlives the call.
+class Database::Lease {
+  public:
+    Lease(Database& db, const std::string& sql) : db_(db), sql_(sql) {
+        if (auto it = db.statements_.find(sql); it != db.statements_.end()) {
+            stmt = it->second;
+            db.statements_.erase(it);
+            return;
+        }
+        sqlite3* handle = db.require();
+        // Only the first statement of the text is prepared; the rest is never run.
+        if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK)
+            throw Error(engineMessage(handle));
+    }
+    ~Lease() {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (db_.statements_.size() >= kMaxCachedStatements) db_.dropStatements();
+        if (!db_.statements_.emplace(sql_, stmt).second) sqlite3_finalize(stmt);
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    sqlite3_stmt* stmt = nullptr;
+
+  private:
+    Database& db_;
+    const std::string& sql_;
+};
+
 Database::~Database() {
     close();
 }
 
+void Database::dropStatements() {
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+}
+
 void Database::close() {
+    dropStatements();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     if (!fileName_.empty()) removeMemoryFile(fileName_);
@@ -154,11 +192,7 @@ sqlite3* Database::require() const {
 
 json Database::run(const std::string& sql, const json& params, bool firstOnly) {
     sqlite3* db = require();
-    Statement st;
-    // Only the first statement of the text is prepared; the rest is never run.
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st.stmt, nullptr) !=
-        SQLITE_OK)
-        throw Error(engineMessage(db));
+    Lease st(*this, sql);
     json rows = json::array();
     if (!st.stmt) return rows;  // blank text or only a comment
 

@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ports/ports.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sv {
 
@@ -71,7 +73,9 @@ class Database {
     sqlite3* handle() const { return db_; }
 
   private:
+    class Lease;
     sqlite3* require() const;
+    void dropStatements();
     json run(const std::string& sql, const json& params, bool firstOnly);
     void requestSave() {
         if (onWrite) onWrite();
@@ -81,6 +85,10 @@ class Database {
     std::string fileName_;
     std::shared_ptr<MemoryFile> file_;
     std::uint64_t sequence_ = 0;
+    // Prepared statements by their text: the services run the same few dozen statements over
+    // and over, and parsing them again cost more than running them (most of all in WebAssembly).
+    // A statement in use is out of the map, so a nested run of the same text prepares its own.
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
 }  // namespace sv

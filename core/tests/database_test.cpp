@@ -166,6 +166,33 @@ TEST_F(DatabaseAccess, QueryOneAnswersTheFirstRowOrNull) {
     EXPECT_EQ(db().query("SELECT name FROM t WHERE name = ?", json::array({"zzz"})), json::array());
 }
 
+// Statements are prepared once and reused: a reused one starts with no parameters of its last
+// run, holds no read open once a call returns (VACUUM refuses while one is), and follows a
+// schema change.
+TEST_F(DatabaseAccess, AReusedStatementCarriesNothingOver) {
+    db().execute("INSERT INTO t (name) VALUES ('a'), ('b')");
+    const std::string pair = "SELECT ?1 AS x, ?2 AS y";
+    EXPECT_EQ(db().queryOne(pair, json::array({1, 2})), json::parse(R"({"x":1,"y":2})"));
+    EXPECT_EQ(db().queryOne(pair, json::array({5})), json::parse(R"({"x":5,"y":null})"));
+
+    EXPECT_EQ(db().queryOne("SELECT name FROM t ORDER BY id")["name"], "a");
+    EXPECT_NO_THROW(db().execute("VACUUM"));
+
+    db().execScript("ALTER TABLE t ADD COLUMN extra TEXT DEFAULT 'e';");
+    EXPECT_EQ(db().queryOne("SELECT * FROM t ORDER BY id")["extra"], "e");
+
+    // A failed step leaves the statement usable for the next call.
+    db().execute("INSERT INTO t (name) VALUES (?)", json::array({"c"}));
+    EXPECT_EQ(errorOf([&] { db().execute("INSERT INTO t (name) VALUES (?)", json::array({"c"})); }),
+              "UNIQUE constraint failed: t.name");
+    EXPECT_NO_THROW(db().execute("INSERT INTO t (name) VALUES (?)", json::array({"d"})));
+
+    // More distinct texts than are kept: all still run, and the connection still closes cleanly.
+    for (int i = 0; i < 600; ++i)
+        EXPECT_EQ(db().queryOne("SELECT " + std::to_string(i) + " AS n")["n"], i);
+    EXPECT_EQ(count(db(), "t"), 4);
+}
+
 TEST_F(DatabaseAccess, OnlyWritesThatSucceedRequestASave) {
     const struct {
         const char* what;
