@@ -1,8 +1,10 @@
 // The application context: configuration, permission list with its handlers, resource table.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app_dirs.h"
 #include "bridge.h"
@@ -17,6 +19,11 @@ struct AppContext {
     std::string csp;
     CommandRouter router;  // the window adds its own commands (title, size, dialogs, print)
     std::unique_ptr<DbFile> database;  // storvane.sqlite in the configuration directory
+    // The start check of storvane.sqlite runs beside the window's own start, on another thread
+    // that alone touches `database` until it ends. Database requests that come earlier wait
+    // here; both fields belong to the window's thread.
+    bool databaseChecked = true;
+    std::vector<std::function<void()>> afterDatabaseCheck;
 };
 
 // Throws when the context cannot be made (no entry page, no home directory).

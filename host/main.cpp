@@ -1,5 +1,6 @@
 // Storvane desktop host: builds its context on a thread with a large stack, applies an
 // unattended installation's PINs, then runs the window until it closes.
+#include <glib.h>
 #include <pthread.h>
 
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app_dirs.h"
 #include "context.h"
@@ -85,6 +88,22 @@ int main(int argc, char** argv) {
     }
 
     applyInstallation(*job.context);
-    checkDatabaseFile(*job.context);
-    return sv::host::runApplication(*job.context, argc, argv);
+    // The check reads the whole file (a third of a second at a busy shop's size); the window,
+    // its page and the core load meanwhile, and only the database requests wait for it.
+    sv::host::AppContext& context = *job.context;
+    context.databaseChecked = false;
+    std::thread check([&context] {
+        checkDatabaseFile(context);
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto* c = static_cast<sv::host::AppContext*>(data);
+                c->databaseChecked = true;
+                for (auto& serve : std::exchange(c->afterDatabaseCheck, {})) serve();
+                return G_SOURCE_REMOVE;
+            },
+            &context);
+    });
+    const int status = sv::host::runApplication(context, argc, argv);
+    check.join();
+    return status;
 }

@@ -118,9 +118,19 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
                 return;
             }
             const char* method = webkit_uri_scheme_request_get_http_method(request);
-            const std::string body = requestBody(request);
-            finishWith(request,
-                       serveDbRequest(*context->database, method ? method : "GET", path, body));
+            auto serve = [context, request, path, method = std::string(method ? method : "GET"),
+                          body = requestBody(request)] {
+                finishWith(request, serveDbRequest(*context->database, method, path, body));
+            };
+            if (context->databaseChecked) {
+                serve();
+            } else {
+                g_object_ref(request);
+                context->afterDatabaseCheck.push_back([serve, request] {
+                    serve();
+                    g_object_unref(request);
+                });
+            }
             return;
         }
         finishWith(request, serveResource(context->resources, path, context->csp));

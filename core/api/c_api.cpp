@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "api/registry.h"
+#include "data/memory_vfs.h"
 #include "data/open.h"
 
 namespace {
 
-constexpr int kApiVersion = 1;
+constexpr int kApiVersion = 2;
 
 sv::Core& runningCore() {
     static std::unique_ptr<sv::Core> s = std::make_unique<sv::Core>(sv::defaultPorts());
@@ -17,6 +19,7 @@ sv::Core& runningCore() {
 }
 
 std::string responseBuffer;
+sv::Bytes imageToOpen;
 
 int respond(std::string text) {
     responseBuffer = std::move(text);
@@ -66,9 +69,20 @@ int sv_call(const char* operation, const char* argsJson) {
                                          argsJson ? argsJson : "[]"));
 }
 
-int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson) {
-    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
-    return openWith(initialPinsJson, [&](sv::Core& s) { sv::openStoredDatabase(s, image, size); });
+std::uint8_t* sv_image_buffer(int length) {
+    imageToOpen = {};
+    try {
+        imageToOpen = sv::imageBuffer(length > 0 ? static_cast<std::size_t>(length) : 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return imageToOpen.data();
+}
+
+int sv_open_image(const char* initialPinsJson) {
+    return openWith(initialPinsJson, [&](sv::Core& s) {
+        sv::openStoredDatabase(s, std::exchange(imageToOpen, sv::Bytes()));
+    });
 }
 
 int sv_open_new(int withDemoProducts, const char* initialPinsJson) {

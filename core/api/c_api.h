@@ -14,7 +14,9 @@ int sv_api_version();
 // of an image export, with the error text in the buffer). The caller copies the buffer out
 // of sv_response() and then calls sv_release(). A failed export leaves its error as NUL-ended text.
 int sv_call(const char* operation, const char* argsJson);
-int sv_open_image(const std::uint8_t* image, int length, const char* initialPinsJson);
+// Opens the image written into the buffer sv_image_buffer handed out; the buffer becomes the
+// database's own memory, so a large image is copied into the module once and never again.
+int sv_open_image(const char* initialPinsJson);
 int sv_open_new(int withDemoProducts, const char* initialPinsJson);
 int sv_export_image();
 // The pages that commits changed since the last take (or since the database was opened), merged,
@@ -24,6 +26,10 @@ int sv_export_image();
 int sv_take_pages();
 const std::uint8_t* sv_response();
 void sv_release();
+
+// A buffer of `length` bytes for the image the next sv_open_image opens (null when out of
+// memory); a second call replaces it.
+std::uint8_t* sv_image_buffer(int length);
 
 // Scratch memory for arguments the caller writes into the module.
 void* sv_alloc(int size);

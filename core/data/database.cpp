@@ -140,18 +140,14 @@ void Database::close() {
 }
 
 void Database::openEmpty() {
-    openImage(nullptr, 0);
+    openImage(Bytes());
 }
 
-void Database::openImage(const Bytes& image) {
-    openImage(image.data(), image.size());
-}
-
-void Database::openImage(const std::uint8_t* image, std::size_t size) {
+void Database::openImage(Bytes image) {
     close();
     static unsigned opened = 0;
     fileName_ = "/sv-main-" + std::to_string(++opened) + ".db";
-    file_ = createMemoryFile(fileName_, image, size);
+    file_ = createMemoryFile(fileName_, std::move(image));
     sequence_ = 0;
     if (sqlite3_open_v2(fileName_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         memoryVfsName()) != SQLITE_OK) {

@@ -42,8 +42,7 @@ class Database {
     // An empty database, or one over a copy of the given image. Opening an unreadable image
     // succeeds; its first statement fails with the engine's message.
     void openEmpty();
-    void openImage(const Bytes& image);
-    void openImage(const std::uint8_t* image, std::size_t size);
+    void openImage(Bytes image);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

@@ -301,14 +301,24 @@ const char* memoryVfsName() {
     return vfs->zName;
 }
 
-std::shared_ptr<MemoryFile> createMemoryFile(const std::string& name, const std::uint8_t* data,
-                                             std::size_t size) {
-    memoryVfsName();
-    auto file = std::make_shared<MemoryFile>();
+Bytes imageBuffer(std::size_t size) {
+    Bytes bytes;
     // Room to grow from the start: the first commit that adds a page would otherwise copy the
     // whole file into a larger buffer.
-    file->data.reserve(grownCapacity(size));
-    file->data.assign(data, data + size);
+    bytes.reserve(grownCapacity(size));
+    bytes.resize(size);
+    return bytes;
+}
+
+std::shared_ptr<MemoryFile> createMemoryFile(const std::string& name, Bytes data) {
+    memoryVfsName();
+    auto file = std::make_shared<MemoryFile>();
+    if (data.capacity() >= grownCapacity(data.size())) {
+        file->data = std::move(data);
+    } else {
+        file->data = imageBuffer(data.size());
+        std::copy(data.begin(), data.end(), file->data.begin());
+    }
     // A copy taken from a file in WAL mode is whole on its own; this file has no WAL beside it.
     if (headerPageSize(file->data) && (file->data[18] == 2 || file->data[19] == 2))
         file->data[18] = file->data[19] = 1;

@@ -40,9 +40,13 @@ class MemoryFile {
 // The VFS's name, registered on first use.
 const char* memoryVfsName();
 
-// A file the VFS opens by this name, holding a copy of the given bytes; the name must be new.
-std::shared_ptr<MemoryFile> createMemoryFile(const std::string& name, const std::uint8_t* data,
-                                             std::size_t size);
+// A zeroed buffer of `size` bytes with room to grow, for an image to be written into and then
+// handed to createMemoryFile without another copy.
+Bytes imageBuffer(std::size_t size);
+
+// A file the VFS opens by this name, holding the given bytes; the name must be new. Bytes from
+// imageBuffer are kept where they are; others are copied once into a buffer with room to grow.
+std::shared_ptr<MemoryFile> createMemoryFile(const std::string& name, Bytes data);
 void removeMemoryFile(const std::string& name);
 
 // The page size an SQLite header states, or 0 when there is no valid header.

@@ -95,6 +95,13 @@ void repairSellingPrices(Core& core) {
 
 void repairDuplicateBarcodes(Core& core) {
     try {
+        // With the unique index in place there is no duplicate to find; the search sorts every
+        // product, at every start.
+        if (!core.db()
+                 .queryOne("SELECT 1 AS n FROM pragma_index_list('products') WHERE name = "
+                           "'idx_products_barcode' AND \"unique\" = 1 AND partial = 1")
+                 .is_null())
+            return;
         // One statement, so a duplicate that other rows reference (foreign keys are on while
         // opening) fails the whole deletion and the index is not created.
         core.db().execute(
@@ -143,7 +150,11 @@ void createLookupIndexes(Core& core) {
             // Every day, month and period figure reads bills by their stamp.
             "CREATE INDEX IF NOT EXISTS idx_bills_created ON bills(created_at);"
             "CREATE INDEX IF NOT EXISTS idx_reward_transactions_bill ON "
-            "reward_transactions(bill_id);");
+            "reward_transactions(bill_id);"
+            // The cost backfill runs at every open over the lines still at cost 0; without this
+            // it reads every bill line of the shop's history to find them.
+            "CREATE INDEX IF NOT EXISTS idx_bill_items_zero_cost ON bill_items(product_id) "
+            "WHERE purchase_price = 0;");
     } catch (const std::exception& e) {
         core.ports().warn(std::string("[Migration] lookup indexes — ") + e.what());
     }

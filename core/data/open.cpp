@@ -24,13 +24,9 @@ void orClose(Core& core, F&& body) {
 
 }  // namespace
 
-void openStoredDatabase(Core& core, const Bytes& image) {
-    openStoredDatabase(core, image.data(), image.size());
-}
-
-void openStoredDatabase(Core& core, const std::uint8_t* image, std::size_t size) {
+void openStoredDatabase(Core& core, Bytes image) {
     Database& db = core.db();
-    db.openImage(image, size);
+    db.openImage(std::move(image));
     orClose(core, [&] {
         // An unreadable image fails here, at the schema script's first statement.
         setForeignKeys(db, true);

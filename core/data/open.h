@@ -9,8 +9,7 @@ namespace sv {
 // default users and runs the migration list, then switches foreign keys off and requests a save.
 // Throws Error (and leaves no connection) when the image cannot be opened or the schema or the
 // user seed fails on it.
-void openStoredDatabase(Core& core, const Bytes& image);
-void openStoredDatabase(Core& core, const std::uint8_t* image, std::size_t size);
+void openStoredDatabase(Core& core, Bytes image);
 
 // A new database: schema, default users, the two demo products when asked, and the last two
 // migrations; foreign keys off afterwards and a save requested.

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CoreModule } from '../src/data/core';
+import { API_VERSION } from '../src/data/coreClient.js';
 import { loadApp, PINS } from './helpers';
 
 describe('core client', () => {
@@ -39,9 +40,9 @@ describe('core client', () => {
 
   it('refuses a module of another boundary version', async () => {
     const { core, mod } = await loadApp();
-    const other: CoreModule = { ...mod, _sv_api_version: () => 2 };
+    const other: CoreModule = { ...mod, _sv_api_version: () => API_VERSION + 1 };
     core.configureCoreLoader(async () => other);
-    await expect(core.loadCore()).rejects.toThrow('Database engine version 2 is not supported');
+    await expect(core.loadCore()).rejects.toThrow(`Database engine version ${API_VERSION + 1} is not supported`);
   });
 
   it('asks for a save exactly when the core says a write wants one', async () => {

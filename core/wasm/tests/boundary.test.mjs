@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadCore } from './load-core.mjs';
+import { API_VERSION } from '../../../ui/src/data/coreClient.js';
 
 async function openedCore() {
   const core = await loadCore();
@@ -11,9 +12,9 @@ async function openedCore() {
   return { core, pins: pins.result };
 }
 
-test('the boundary speaks version 1 and refuses unknown operations by name', async () => {
+test("the boundary speaks its client's version and refuses unknown operations by name", async () => {
   const core = await loadCore();
-  assert.equal(core.apiVersion(), 1);
+  assert.equal(core.apiVersion(), API_VERSION);
   assert.deepEqual(core.call('noSuchOperation'), {
     ok: false,
     error: 'Unknown operation: noSuchOperation',

@@ -1,6 +1,6 @@
 // Types of coreClient.js, the one client of the core's flat boundary.
 
-export const API_VERSION: 1;
+export const API_VERSION: 2;
 
 /** What the core calls back into: crypto, logging, clock and amount formatting. */
 export interface CorePorts {
@@ -23,7 +23,8 @@ export interface CoreModule {
   HEAPU8: Uint8Array;
   _sv_api_version(): number;
   _sv_call(operation: number, argsJson: number): number;
-  _sv_open_image(image: number, length: number, pinsJson: number): number;
+  _sv_image_buffer(length: number): number;
+  _sv_open_image(pinsJson: number): number;
   _sv_open_new(withDemoProducts: number, pinsJson: number): number;
   _sv_export_image(): number;
   _sv_take_pages(): number;

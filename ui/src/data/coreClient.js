@@ -4,7 +4,7 @@
 // benchmark pages all run this same file.
 
 /** The boundary version this client speaks; a module of another version is refused. */
-export const API_VERSION = 1;
+export const API_VERSION = 2;
 
 const decoder = new TextDecoder();
 
@@ -23,15 +23,6 @@ export function createCoreClient(mod) {
       return use(...pointers);
     } finally {
       for (const pointer of pointers) mod._free(pointer);
-    }
-  };
-  const withBytes = (bytes, use) => {
-    const pointer = mod._malloc(Math.max(bytes.length, 1));
-    try {
-      mod.HEAPU8.set(bytes, pointer);
-      return use(pointer);
-    } finally {
-      mod._free(pointer);
     }
   };
   // Copied out before the release; HEAPU8 is read afresh, since memory may have grown.
@@ -57,10 +48,13 @@ export function createCoreClient(mod) {
       withTexts([operation, JSON.stringify(args)], (op, json) => envelope(mod._sv_call(op, json))),
     openNew: (withDemoProducts, pins) =>
       withTexts([JSON.stringify(pins)], (json) => envelope(mod._sv_open_new(withDemoProducts ? 1 : 0, json))),
-    openImage: (image, pins) =>
-      withTexts([JSON.stringify(pins)], (json) =>
-        withBytes(image, (data) => envelope(mod._sv_open_image(data, image.length, json))),
-      ),
+    // The image is written straight into the buffer the database then keeps as its own.
+    openImage: (image, pins) => {
+      const buffer = mod._sv_image_buffer(image.length);
+      if (!buffer) throw new Error('Not enough memory to open the database');
+      mod.HEAPU8.set(image, buffer);
+      return withTexts([JSON.stringify(pins)], (json) => envelope(mod._sv_open_image(json)));
+    },
     // Synchronous, so the image is the database as it stands at this moment.
     exportImage: () => take(bytesOrThrow(mod._sv_export_image())),
     // The pages commits changed since the last take as one batch, or null when nothing changed.
