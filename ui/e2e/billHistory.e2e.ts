@@ -5,36 +5,13 @@ import type { Dialog, Page } from 'playwright-core';
 import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
-import { SHOP_SQL } from './shop';
+import { BILLS_SQL as BILLS } from './shop';
 import { firstStart, PINS, SHOTS, signInAs, waitForTitle } from './journey';
 
 let server: AppServer;
 let page: Page;
 
 useJourneys((j) => ({ server, page } = j));
-
-// Twelve one-butter bills by Arjun, an hour apart; BILL-00011 sold Ravi Kumar two butters with
-// the SAVE50 coupon and earned him 20 points.
-const BILLS = `${SHOP_SQL}
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12)
-INSERT INTO bills (bill_number, salesman_name, gross_amount, gst_amount, net_amount, payment_mode, created_at)
-  SELECT printf('BILL-%05d', i), 'Arjun', 275, 33, 308, 'CASH', datetime('now', printf('-%d hours', 13 - i)) FROM n;
-INSERT INTO bill_items (bill_id, product_id, product_name, quantity, mrp, selling_price, purchase_price, gst_rate,
-  gst_amount, total)
-  SELECT id, (SELECT id FROM products WHERE name = 'Amul Butter 500g'), 'Amul Butter 500g', 1, 285, 275, 240, 12, 33, 275
-  FROM bills;
-UPDATE bills SET customer_id = (SELECT id FROM customers WHERE phone = '9876543210'), customer_name = 'Ravi Kumar',
-  points_earned = 20, coupon_id = (SELECT id FROM coupons WHERE code = 'SAVE50'), coupon_code = 'SAVE50',
-  coupon_discount = 50, payment_mode = 'UPI', gross_amount = 550, gst_amount = 66, net_amount = 566
-  WHERE bill_number = 'BILL-00011';
-UPDATE bill_items SET quantity = 2, gst_amount = 66, total = 550
-  WHERE bill_id = (SELECT id FROM bills WHERE bill_number = 'BILL-00011');
-UPDATE coupons SET used_count = 1 WHERE code = 'SAVE50';
-UPDATE customers SET loyalty_points = 520 WHERE phone = '9876543210';
-INSERT INTO reward_transactions (customer_id, bill_id, type, points, note)
-  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), (SELECT id FROM bills WHERE bill_number = 'BILL-00011'),
-          'EARN', 20, 'Purchase');
-`;
 
 const listed = () => page.locator('tr.bill-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-bill')));
 const stored = async (sql: string) => queryImage(await savedImage(page), sql);

@@ -13,3 +13,26 @@ INSERT INTO reward_transactions (customer_id, type, points, note)
   VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), 'EARN', 500, 'Opening balance');
 INSERT INTO coupons (code, type, value, usage_limit, is_active) VALUES ('SAVE50', 'FLAT', 50, 5, 1);
 `;
+
+// Twelve one-butter bills by Arjun, an hour apart; BILL-00011 sold Ravi Kumar two butters with
+// the SAVE50 coupon and earned him 20 points.
+export const BILLS_SQL = `${SHOP_SQL}
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12)
+INSERT INTO bills (bill_number, salesman_name, gross_amount, gst_amount, net_amount, payment_mode, created_at)
+  SELECT printf('BILL-%05d', i), 'Arjun', 275, 33, 308, 'CASH', datetime('now', printf('-%d hours', 13 - i)) FROM n;
+INSERT INTO bill_items (bill_id, product_id, product_name, quantity, mrp, selling_price, purchase_price, gst_rate,
+  gst_amount, total)
+  SELECT id, (SELECT id FROM products WHERE name = 'Amul Butter 500g'), 'Amul Butter 500g', 1, 285, 275, 240, 12, 33, 275
+  FROM bills;
+UPDATE bills SET customer_id = (SELECT id FROM customers WHERE phone = '9876543210'), customer_name = 'Ravi Kumar',
+  points_earned = 20, coupon_id = (SELECT id FROM coupons WHERE code = 'SAVE50'), coupon_code = 'SAVE50',
+  coupon_discount = 50, payment_mode = 'UPI', gross_amount = 550, gst_amount = 66, net_amount = 566
+  WHERE bill_number = 'BILL-00011';
+UPDATE bill_items SET quantity = 2, gst_amount = 66, total = 550
+  WHERE bill_id = (SELECT id FROM bills WHERE bill_number = 'BILL-00011');
+UPDATE coupons SET used_count = 1 WHERE code = 'SAVE50';
+UPDATE customers SET loyalty_points = 520 WHERE phone = '9876543210';
+INSERT INTO reward_transactions (customer_id, bill_id, type, points, note)
+  VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), (SELECT id FROM bills WHERE bill_number = 'BILL-00011'),
+          'EARN', 20, 'Purchase');
+`;

@@ -22,7 +22,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { receiptHtml } from '../../src/sales/printReceipt';
 import { SHOTS } from '../journey';
-import { SHOP_SQL } from '../shop';
+import { BILLS_SQL, SHOP_SQL } from '../shop';
 import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession } from './webdriver';
 
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
@@ -190,6 +190,24 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     await w.click("//button[text()='SIGN IN']");
   }
 
+  /** Presses Return in the host's own modal dialog of this title (its first button). */
+  async function pressReturnInHostDialog(title: string): Promise<void> {
+    const env = { ...process.env, DISPLAY: display };
+    const dialog = await until(`the host dialog ${title}`, async () => {
+      try {
+        return (
+          execFileSync('xdotool', ['search', '--name', `^${title}$`], { env, encoding: 'utf8' })
+            .trim()
+            .split('\n')[0] || null
+        );
+      } catch {
+        return null;
+      }
+    });
+    execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env });
+    execFileSync('xdotool', ['key', 'Return'], { env });
+  }
+
   const topBarTitle = (w: WindowSession, want: string) =>
     until(`the title ${want}`, async () =>
       (await w.text("//header[contains(@class,'topbar')]//h1")) === want ? want : null,
@@ -206,22 +224,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
 
       // The click starts the host's modal dialog; the driver's click answers before it is closed.
       await w.click("//button[contains(@class,'user-button')]");
-      const dialog = await until('the host dialog', async () => {
-        try {
-          return (
-            execFileSync('xdotool', ['search', '--name', '^Log Out$'], {
-              env: { ...process.env, DISPLAY: display },
-              encoding: 'utf8',
-            })
-              .trim()
-              .split('\n')[0] || null
-          );
-        } catch {
-          return null;
-        }
-      });
-      execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env: { ...process.env, DISPLAY: display } });
-      execFileSync('xdotool', ['key', 'Return'], { env: { ...process.env, DISPLAY: display } });
+      await pressReturnInHostDialog('Log Out');
       await until('the sign-in screen after logging out', () => w.text("//*[text()='Secure Authentication Portal']"));
     } finally {
       await w.close();
@@ -457,6 +460,58 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       throw new Error(`${(err as Error).message}; toasts: ${JSON.stringify(toasts)}; log: ${hostLog()}`, {
         cause: err,
       });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
+
+  it('an administrator voids a bill in the desktop window, and storvane.sqlite holds the void', async () => {
+    const home = makeHome(root, 'void');
+    const first = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(first);
+      await until('the database file with its tables', async () =>
+        existsSync(home.database) &&
+        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1'
+          ? true
+          : null,
+      );
+    } finally {
+      await first.close();
+    }
+    const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
+    await until('the first host to end', async () => (running(firstPid) ? null : true));
+    execFileSync('sqlite3', ['-bail', home.database], { input: BILLS_SQL });
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.admin);
+      await topBarTitle(w, 'Dashboard');
+      await w.run("location.hash = '#/reports/bill-history'");
+      const row = "//tr[contains(@class,'bill-row') and @data-bill='BILL-00011']";
+      await until('the bill in the history', () => w.find(row));
+      await w.click(`${row}/td[1]`);
+      const voidButton =
+        "//*[@role='region' and @aria-label='Bill BILL-00011']//button[contains(., 'Void & Restore Stock')]";
+      await until('the void button', () => w.find(voidButton));
+      // The confirmation is the host's own dialog; an administrator's approval is given at once.
+      await w.click(voidButton);
+      await pressReturnInHostDialog('Void Bill');
+      await until('the void toast', () =>
+        w.find("//div[contains(@class,'toast') and contains(., 'Bill BILL-00011 voided, stock restored.')]"),
+      );
+      // The toast shows once the void is in the file.
+      expect(
+        sqlite(home.database, "SELECT status, voided_at IS NOT NULL FROM bills WHERE bill_number = 'BILL-00011'"),
+      ).toBe('VOID|1');
+      expect(sqlite(home.database, "SELECT stock_quantity FROM products WHERE name = 'Amul Butter 500g'")).toBe('22');
+      expect(sqlite(home.database, "SELECT loyalty_points FROM customers WHERE phone = '9876543210'")).toBe('500');
+      expect(sqlite(home.database, "SELECT used_count FROM coupons WHERE code = 'SAVE50'")).toBe('0');
+      expect(sqlite(home.database, 'PRAGMA integrity_check')).toBe('ok');
+      await until('the list without the voided bill', async () => ((await w.find(row)) ? null : true));
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
     } finally {
       await w.close();
     }
