@@ -3,7 +3,7 @@
 // page: a capture keydown listener and a MutationObserver, then the next frame), and the web
 // process's peak memory (VmHWM). Figures are printed, medians over the runs.
 //   node tools/bench/hostStorage.mjs [--runs N] [--sales N] [--exe PATH]
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,10 +17,11 @@ import {
   requireTools,
   running,
   signIn,
-  sqlite,
   startDriver,
   until,
   removeScratch,
+  s3Image,
+  untilNewDatabase,
 } from '../killtest/hostWindow.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -73,24 +74,10 @@ async function prepare(driver, home, kind) {
   if (kind === 'fresh') {
     const w = await openWindow(driver.base, home.launcher);
     const pid = Number(readFileSync(home.pidFile, 'utf8'));
-    await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
-    await until(
-      'the database file',
-      async () =>
-        existsSync(home.database) &&
-        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'", { readonly: true }) === '1'
-          ? true
-          : null,
-      60_000,
-    );
+    await untilNewDatabase(w, home);
     await closeWindow(w, pid);
   } else {
-    const s3 = join(root, 'build', 'bench', 's3.sqlite');
-    if (!existsSync(s3)) {
-      mkdirSync(join(root, 'build', 'bench'), { recursive: true });
-      execFileSync(join(root, 'build', 'native', 'tools', 'storvane-gen-s3'), [s3], { stdio: 'inherit' });
-    }
-    copyFileSync(s3, home.database);
+    copyFileSync(s3Image(root), home.database);
   }
   execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });
 }

@@ -2,7 +2,7 @@
 // home with a launcher that becomes the host, and a window session with the few steps a cashier
 // takes (find, read, click, scan, type, Ctrl+S). Shared by the kill test and the storage benchmark.
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 
@@ -220,6 +220,30 @@ export async function openWindow(base, binary) {
 }
 
 export const SIGN_IN_TEXT = "//*[text()='Secure Authentication Portal']";
+
+/** Waits for a first start to show the sign-in screen and write its new database to disk. */
+export async function untilNewDatabase(w, home) {
+  await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
+  await until(
+    'the database file with its tables',
+    async () =>
+      existsSync(home.database) &&
+      sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'", { readonly: true }) === '1'
+        ? true
+        : null,
+    60_000,
+  );
+}
+
+/** build/bench/s3.sqlite (three busy years), generated once by the native tool. */
+export function s3Image(root) {
+  const file = join(root, 'build', 'bench', 's3.sqlite');
+  if (!existsSync(file)) {
+    mkdirSync(join(root, 'build', 'bench'), { recursive: true });
+    execFileSync(join(root, 'build', 'native', 'tools', 'storvane-gen-s3'), [file], { stdio: 'inherit' });
+  }
+  return file;
+}
 
 export async function signIn(w, pin) {
   for (const d of pin) await w.click(`//button[text()='${d}']`);

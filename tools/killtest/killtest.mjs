@@ -12,7 +12,6 @@
 import {
   copyFileSync,
   existsSync,
-  mkdirSync,
   mkdtempSync,
   readdirSync,
   readFileSync,
@@ -34,12 +33,13 @@ import {
   rng,
   running,
   signIn,
-  sleep,
   sqlite,
   startDriver,
   until,
   watchToasts,
   removeScratch,
+  s3Image,
+  untilNewDatabase,
 } from './hostWindow.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
@@ -93,27 +93,14 @@ async function prepareDatabase(driver, home) {
   if (dbChoice === 'small') {
     const w = await openWindow(driver.base, home.launcher);
     try {
-      await until('the sign-in screen', () => w.text(SIGN_IN_TEXT), 120_000);
-      await until(
-        'the database file with its tables',
-        async () =>
-          existsSync(home.database) &&
-          sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'", { readonly: true }) === '1'
-            ? true
-            : null,
-        60_000,
-      );
+      await untilNewDatabase(w, home);
     } finally {
       await w.close();
     }
     await waitEnded(home.pidFile);
   } else {
-    const source = dbChoice === 's3' ? join(root, 'build', 'bench', 's3.sqlite') : resolve(dbChoice);
-    if (!existsSync(source)) {
-      if (dbChoice !== 's3') throw new Error(`${source} is missing`);
-      mkdirSync(join(root, 'build', 'bench'), { recursive: true });
-      execFileSync(join(root, 'build', 'native', 'tools', 'storvane-gen-s3'), [source], { stdio: 'inherit' });
-    }
+    const source = dbChoice === 's3' ? s3Image(root) : resolve(dbChoice);
+    if (!existsSync(source)) throw new Error(`${source} is missing`);
     copyFileSync(source, home.database);
   }
   execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });

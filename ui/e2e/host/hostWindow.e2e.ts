@@ -190,6 +190,28 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     await w.click("//button[text()='SIGN IN']");
   }
 
+  /** A home whose database a first start made with the installed PINs, then given `sql`. */
+  async function seededHome(name: string, sql: string): Promise<Home> {
+    const home = makeHome(root, name);
+    const first = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(first);
+      await until('the database file with its tables', async () =>
+        existsSync(home.database) &&
+        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1'
+          ? true
+          : null,
+      );
+    } finally {
+      await first.close();
+    }
+    // The shop goes into the file only once nothing can write it any more.
+    const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
+    await until('the first host to end', async () => (running(firstPid) ? null : true));
+    execFileSync('sqlite3', ['-bail', home.database], { input: sql });
+    return home;
+  }
+
   /** Presses Return in the host's own modal dialog of this title (its first button). */
   async function pressReturnInHostDialog(title: string): Promise<void> {
     const env = { ...process.env, DISPLAY: display };
@@ -278,25 +300,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   }, 180_000);
 
   it("a cashier's sale in the desktop window is in storvane.sqlite once the success toast shows", async () => {
-    const home = makeHome(root, 'till');
-
-    // First start: the host makes the database with the installed PINs and writes it to disk.
-    const first = await openWindow(base, home.launcher);
-    try {
-      await signInScreen(first);
-      await until('the database file with its tables', async () =>
-        existsSync(home.database) &&
-        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1'
-          ? true
-          : null,
-      );
-    } finally {
-      await first.close();
-    }
-    // The shop goes into the file only once nothing can write it any more.
-    const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
-    await until('the first host to end', async () => (running(firstPid) ? null : true));
-    execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });
+    const home = await seededHome('till', SHOP_SQL);
     expect(
       sqlite(home.database, "SELECT count(*) FROM products WHERE barcode IN ('8901262150019', '8903000000019')"),
     ).toBe('2');
@@ -466,22 +470,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   }, 300_000);
 
   it('an administrator voids a bill in the desktop window, and storvane.sqlite holds the void', async () => {
-    const home = makeHome(root, 'void');
-    const first = await openWindow(base, home.launcher);
-    try {
-      await signInScreen(first);
-      await until('the database file with its tables', async () =>
-        existsSync(home.database) &&
-        sqlite(home.database, "SELECT count(*) FROM sqlite_master WHERE name = 'bills'") === '1'
-          ? true
-          : null,
-      );
-    } finally {
-      await first.close();
-    }
-    const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
-    await until('the first host to end', async () => (running(firstPid) ? null : true));
-    execFileSync('sqlite3', ['-bail', home.database], { input: BILLS_SQL });
+    const home = await seededHome('void', BILLS_SQL);
 
     const w = await openWindow(base, home.launcher);
     try {
