@@ -138,6 +138,9 @@ describe('routes and the access rule', () => {
       await page.keyboard.press(`Control+${key}`);
       await waitForPath(page, '/billing');
     }
+    // The refused screen can be drawn for a moment before the redirect back; the title that stays
+    // is the one that counts.
+    await waitForTitle(page, 'Billing');
     expect(await title(page).textContent()).toBe('Billing');
   });
 
