@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
         const auto one = [](const char* name, const char* op, json args) {
             return json::array({name, json::array({json::array({op, std::move(args)})})});
         };
+        // The GST documents of a month share their cells until something is written; a write
+        // before each run makes every run compute them, as a screen opened after a sale does.
+        const json write = json::array({"setSetting", json::array({"bench_write", "1"})});
         const json d = json::array({day});
         const json period = json::array({from, to});
         json figures = json::array({
@@ -83,13 +86,15 @@ int main(int argc, char** argv) {
             one("getProductProfitability (busiest month)", "getProductProfitability", period),
             one("getPnL (busiest month)", "getPnL", period),
             one("getGSTSummaryForPeriod (busiest month)", "getGSTSummaryForPeriod", period),
-            one("buildGstr1PortalJson (busiest month)", "buildGstr1PortalJson",
-                json::array({mm, yyyy, gstin})),
         });
-        figures.push_back(
-            json::array({"getGstr3bSummary + getHsnSummary (busiest month)",
-                         json::array({json::array({"getGstr3bSummary", json::array({mm, yyyy})}),
-                                      json::array({"getHsnSummary", period})})}));
+        figures.push_back(json::array(
+            {"buildGstr1PortalJson (busiest month, after a write)",
+             json::array(
+                 {write, json::array({"buildGstr1PortalJson", json::array({mm, yyyy, gstin})})})}));
+        figures.push_back(json::array(
+            {"getGstr3bSummary + getHsnSummary (busiest month, after a write)",
+             json::array({write, json::array({"getGstr3bSummary", json::array({mm, yyyy})}),
+                          json::array({"getHsnSummary", period})})}));
         json timings = json::array();
         for (const auto& f : figures) {
             std::size_t size = 0;

@@ -146,7 +146,8 @@ void Database::openEmpty() {
 void Database::openImage(Bytes image) {
     close();
     static unsigned opened = 0;
-    fileName_ = "/sv-main-" + std::to_string(++opened) + ".db";
+    connection_ = ++opened;
+    fileName_ = "/sv-main-" + std::to_string(connection_) + ".db";
     file_ = createMemoryFile(fileName_, std::move(image));
     sequence_ = 0;
     if (sqlite3_open_v2(fileName_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -255,6 +256,14 @@ void Database::execScript(const std::string& sql) {
 
 std::int64_t Database::lastInsertRowid() const {
     return sqlite3_last_insert_rowid(require());
+}
+
+RawStatement::RawStatement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw Error(engineMessage(db));
+}
+
+RawStatement::~RawStatement() {
+    sqlite3_finalize(st_);
 }
 
 }  // namespace sv

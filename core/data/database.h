@@ -70,6 +70,8 @@ class Database {
 
     std::int64_t lastInsertRowid() const;
     sqlite3* handle() const { return db_; }
+    // Tells connections apart: a new number for every open, even at the same address.
+    unsigned connectionNumber() const { return connection_; }
 
   private:
     class Lease;
@@ -84,10 +86,25 @@ class Database {
     std::string fileName_;
     std::shared_ptr<MemoryFile> file_;
     std::uint64_t sequence_ = 0;
+    unsigned connection_ = 0;
     // Prepared statements by their text: the services run the same few dozen statements over
     // and over, and parsing them again cost more than running them (most of all in WebAssembly).
     // A statement in use is out of the map, so a nested run of the same text prepares its own.
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+// A statement stepped by hand, for the few readers that walk many rows and would pay more for
+// JSON rows than for the reading itself.
+class RawStatement {
+  public:
+    RawStatement(sqlite3* db, const char* sql);
+    ~RawStatement();
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+    sqlite3_stmt* get() const { return st_; }
+
+  private:
+    sqlite3_stmt* st_ = nullptr;
 };
 
 }  // namespace sv

@@ -61,4 +61,11 @@ std::string upperAscii(std::string s) {
     return s;
 }
 
+void appendLowerAscii(std::string& out, const unsigned char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+}
+
 }  // namespace sv

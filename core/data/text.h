@@ -21,4 +21,7 @@ std::string removeBlanks(const std::string& s);
 // ASCII letters upper-cased; other characters as they are.
 std::string upperAscii(std::string s);
 
+// Appends the bytes with ASCII letters lower-cased, as SQLite's LIKE folds case.
+void appendLowerAscii(std::string& out, const unsigned char* text, std::size_t length);
+
 }  // namespace sv

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/text.h"
+
 namespace sv::inventory {
 namespace {
 
@@ -55,13 +57,6 @@ void onRowChange(void* arg, int, const char* database, const char* table, sqlite
     index->changed.push_back(rowid);
 }
 
-void appendLower(std::string& out, const unsigned char* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = text[i];
-        out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-}
-
 // The id and a fingerprint of the three searched columns of a statement row (id first).
 struct Row {
     std::int64_t id;
@@ -82,7 +77,7 @@ Row readRow(sqlite3_stmt* st, std::string& hay) {
         const int n = sqlite3_column_bytes(st, col);
         // NULL never matches; as an empty field it matches only the empty text, and a row
         // always has a name, which matches that too.
-        if (type != SQLITE_NULL && text) appendLower(hay, text, n);
+        if (type != SQLITE_NULL && text) appendLowerAscii(hay, text, static_cast<std::size_t>(n));
         if (col < 3) hay += kFieldSeparator;
         const auto t = static_cast<unsigned char>(type);
         mix(row.fingerprint, &t, 1);
@@ -91,15 +86,6 @@ Row readRow(sqlite3_stmt* st, std::string& hay) {
     hay += kRowEnd;
     return row;
 }
-
-struct Statement {
-    sqlite3_stmt* st = nullptr;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-            throw Error(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(st); }
-};
 
 // The rows as read in table order, in flat buffers (a few large allocations, not one per row).
 struct Scan {
@@ -130,26 +116,27 @@ bool before(const Scan& s, std::uint32_t a, std::uint32_t b) {
 }
 
 void readAll(sqlite3* db, Scan& scan) {
-    Statement st(db, "SELECT id, name, barcode, short_name FROM products");
+    RawStatement statement(db, "SELECT id, name, barcode, short_name FROM products");
+    sqlite3_stmt* st = statement.get();
     int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-        const int type = sqlite3_column_type(st.st, 1);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int type = sqlite3_column_type(st, 1);
         scan.kinds.push_back(type == SQLITE_NULL                              ? 0
                              : type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1
                              : type == SQLITE_BLOB                            ? 3
                                                                               : 2);
-        scan.numbers.push_back(scan.kinds.back() == 1 ? sqlite3_column_double(st.st, 1) : 0);
+        scan.numbers.push_back(scan.kinds.back() == 1 ? sqlite3_column_double(st, 1) : 0);
         scan.nameStarts.push_back(static_cast<std::uint32_t>(scan.names.size()));
         if (scan.kinds.back() >= 2) {
             const void* p = type == SQLITE_BLOB
-                                ? sqlite3_column_blob(st.st, 1)
-                                : static_cast<const void*>(sqlite3_column_text(st.st, 1));
+                                ? sqlite3_column_blob(st, 1)
+                                : static_cast<const void*>(sqlite3_column_text(st, 1));
             if (p)
                 scan.names.append(static_cast<const char*>(p),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(st.st, 1)));
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
         }
         scan.hayStarts.push_back(static_cast<std::uint32_t>(scan.hay.size()));
-        Row row = readRow(st.st, scan.hay);
+        Row row = readRow(st, scan.hay);
         scan.ids.push_back(row.id);
         scan.fingerprints.push_back(row.fingerprint);
     }
@@ -202,15 +189,16 @@ void applyChanges(Index& index, sqlite3* db) {
     changed.swap(index.changed);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    Statement s(db, "SELECT id, name, barcode, short_name FROM products WHERE id = ?");
+    RawStatement statement(db, "SELECT id, name, barcode, short_name FROM products WHERE id = ?");
+    sqlite3_stmt* st = statement.get();
     for (const std::int64_t id : changed) {
-        sqlite3_reset(s.st);
-        sqlite3_bind_int64(s.st, 1, id);
-        const int rc = sqlite3_step(s.st);
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, id);
+        const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
         std::optional<Row> row;
         std::string hay;
-        if (rc == SQLITE_ROW) row = readRow(s.st, hay);
+        if (rc == SQLITE_ROW) row = readRow(st, hay);
 
         auto extra = std::find_if(index.extras.begin(), index.extras.end(),
                                   [id](const Extra& e) { return e.id == id; });
@@ -270,8 +258,7 @@ std::optional<json> searchProductsInMemory(Database& db, const std::string& text
     for (char c : text)
         if (c == '%' || c == '_' || c == kFieldSeparator || c == kRowEnd) return std::nullopt;
     std::string needle;
-    appendLower(needle, reinterpret_cast<const unsigned char*>(text.data()),
-                static_cast<int>(text.size()));
+    appendLowerAscii(needle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 
     Index& index = theIndex();
     sqlite3* handle = db.handle();

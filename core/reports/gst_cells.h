@@ -44,7 +44,9 @@ struct GstCell {
     TaxHeads heads;  // split by the shop's own state
 };
 
-std::vector<GstCell> gstCells(Core& core, const std::string& from, const std::string& to);
+// The cells of the local days from … to: deleted products first, then by HSN, name, unit, rate
+// and state. The reference stays valid until the next call.
+const std::vector<GstCell>& gstCells(Core& core, const std::string& from, const std::string& to);
 
 // The first and last day ("YYYY-MM-DD") of a month; fails on a month outside 1 to 12 or a year
 // outside 1900 to 9999.

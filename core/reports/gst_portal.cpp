@@ -70,7 +70,7 @@ json buildGstr1PortalJson(Core& core, std::int64_t month, std::int64_t year,
     if (const auto problem = gstinProblem(id)) throw Error(*problem);
     const std::string shopState = id.substr(0, 2);
     const MonthDays m = monthDays(month, year);
-    const std::vector<GstCell> cells = gstCells(core, m.first, m.last);
+    const std::vector<GstCell>& cells = gstCells(core, m.first, m.last);
 
     std::set<std::string> missingHsn, unknownStates, badRates;
     for (const GstCell& c : cells) {

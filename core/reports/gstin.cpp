@@ -3,6 +3,7 @@
 #include <cctype>
 #include <regex>
 #include <string_view>
+#include <vector>
 
 #include "data/text.h"
 
@@ -92,8 +93,14 @@ std::string normalised(const std::string& name) {
 std::optional<std::string> stateCode(const std::string& stateName) {
     const std::string key = normalised(stateName);
     if (key.empty()) return std::nullopt;
-    for (const State& s : kStates)
-        if (normalised(s.name) == key) return std::string(s.code);
+    // Normalised once: the GST documents ask for the state of every cell of the month.
+    static const std::vector<std::pair<std::string, std::string>> names = [] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const State& s : kStates) out.emplace_back(normalised(s.name), s.code);
+        return out;
+    }();
+    for (const auto& [name, code] : names)
+        if (name == key) return code;
     return std::nullopt;
 }
 

@@ -57,6 +57,28 @@ TEST_F(GstReturns, HsnSummaryGroupsByCodeAndNamesMissingCodes) {
          "taxable_value":100.0,"cgst":2.5,"sgst":2.5,"igst":0.0,"total_tax":5.0}])"));
 }
 
+TEST_F(GstReturns, DocumentsOfAMonthFollowEveryWriteAndAnotherImage) {
+    june();
+    const json period = json::array({"2024-06-01", "2024-06-30"});
+    const auto taxable = [&] {
+        return ok("getGstr3bSummary", json::array({6, 2024}))["outward_taxable_supplies"];
+    };
+    EXPECT_EQ(taxable(), 790.0);
+    // The documents of one month share their figures until anything is written.
+    putBill(fromLocal("2024-06-29 18:00:00"), {{rice, 1, 100, 5, 5}});
+    EXPECT_EQ(taxable(), 890.0);
+    db().execute("UPDATE products SET hsn_code = '3401' WHERE id = ?", json::array({soap}));
+    const json hsn = ok("getHsnSummary", period);
+    EXPECT_EQ(column(hsn, "hsn_code"), json::array({"1512", "1006", "3401"}));
+    db().execute("UPDATE bills SET status = 'VOID' WHERE customer_state = 'Tamil Nadu'");
+    EXPECT_EQ(taxable(), 490.0);
+
+    svtest::Core other;
+    sv::createDatabase(other, false);
+    sv::openStoredDatabase(core, other.db().exportImage());
+    EXPECT_EQ(taxable(), 0);
+}
+
 TEST_F(GstReturns, BillWiseSheetShowsInterStateTaxAsIgst) {
     june();
     EXPECT_EQ(ok("buildGstr1Csv", json::array({6, 2024})),

@@ -226,6 +226,47 @@ TEST_F(SalesQueries, BillSearchMatchesPartsOfNumberOrSalesmanLiterally) {
     EXPECT_EQ(ok("getAllBills", json::array()).size(), 49u);
 }
 
+TEST_F(SalesQueries, BillSearchKeepsUpWithNewBillsVoidsAndAnotherImage) {
+    const std::int64_t p = addGstProduct("Tea", "0902");
+    const auto add = [&](int n, std::int64_t from) {
+        for (int i = 0; i < n; ++i)
+            putBill(utc(from + i * 60), {{p, 1, 10, 0, 0}},
+                    {{"salesman_name", i % 3 ? "Ravi" : "Meena"}});
+    };
+    const auto reference = [&](const std::string& text) {
+        return db().query(
+            "SELECT * FROM bills WHERE COALESCE(status, '') != 'VOID' AND (bill_number LIKE ?1 OR "
+            "salesman_name LIKE ?1) ORDER BY created_at DESC, id DESC LIMIT 100",
+            json::array({"%" + text + "%"}));
+    };
+    const auto same = [&](const std::string& when) {
+        for (const char* text : {"BILL-001", "bill-0002", "ravi", "MEENA", "1", "none"}) {
+            SCOPED_TRACE(when + ", text " + text);
+            ASSERT_EQ(ok("getAllBills", json::array({text})), reference(text));
+        }
+    };
+    add(300, kJune10Utc);
+    same("fresh");
+    // Bills made after the copy, one of them stamped earlier than the rest.
+    add(20, kJune10Utc + 86400);
+    putBill(utc(kJune10Utc - 86400), {{p, 1, 10, 0, 0}}, {{"salesman_name", "Meena"}});
+    same("after new bills");
+    // Voids after the copy, enough of them among the newest matches to take several rounds.
+    db().execute("UPDATE bills SET status = 'VOID' WHERE id % 2 = 0 AND id > 150");
+    same("after voids");
+    // The shop cleared down to its counters and billed again: the same numbers, new stamps.
+    db().execute("DELETE FROM bills");
+    db().execute("DELETE FROM sqlite_sequence WHERE name = 'bills'");
+    add(40, kJune10Utc + 5 * 86400);
+    same("after clearing");
+    // Another image opened on the same core.
+    svtest::Core other;
+    sv::createDatabase(other, false);
+    const sv::Bytes image = other.db().exportImage();
+    sv::openStoredDatabase(core, image);
+    EXPECT_EQ(ok("getAllBills", json::array({"BILL"})), json::array());
+}
+
 TEST_F(SalesQueries, CustomerBillsMatchIdOrNameButNeverAnEmptyName) {
     const std::int64_t p = addGstProduct("Tea", "0902");
     const std::int64_t asha = addCustomer("Asha", "9000000001");
