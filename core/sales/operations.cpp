@@ -72,8 +72,8 @@ void registerSalesQueries(Registry& r) {
     });
     r.add("getPnL",
           [](Core& s, const json& a) { return getPnL(s, argString(a, 0), argString(a, 1)); });
-    // The billService's top redeemers are the loyalty service's getLoyaltyTopRedeemers: one name,
-    // one operation.
+    // The billService's getLoyaltyTopRedeemers; the loyalty service's operation has that name.
+    r.add("getBillTopRedeemers", [](Core& s, const json&) { return getBillTopRedeemers(s); });
 }
 
 }  // namespace

@@ -156,6 +156,13 @@ json getProductProfitability(Core& core, const std::string& from, const std::str
         json::array({from, to}));
 }
 
+json getBillTopRedeemers(Core& core) {
+    return core.db().query(
+        "SELECT c.name AS name, ABS(SUM(rt.points)) AS points, COUNT(*) AS count FROM "
+        "reward_transactions rt JOIN customers c ON c.id = rt.customer_id WHERE UPPER(rt.type) = "
+        "'REDEEM' GROUP BY c.id ORDER BY points DESC, c.id LIMIT 5");
+}
+
 json getPnL(Core& core, const std::string& from, const std::string& to) {
     Database& db = core.db();
     const json sales = db.queryOne(

@@ -27,5 +27,8 @@ double getCOGSForPeriod(Core& core, const std::string& from, const std::string& 
 json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to);
 json getProductProfitability(Core& core, const std::string& from, const std::string& to);
 json getPnL(Core& core, const std::string& from, const std::string& to);
+// The bill side's top five redeemers of all time: customers that still exist, with how many
+// redemptions. The loyalty screen's list of the same name counts unknown customers too.
+json getBillTopRedeemers(Core& core);
 
 }  // namespace sv::sales

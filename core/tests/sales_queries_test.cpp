@@ -278,6 +278,18 @@ TEST_F(SalesQueries, CustomerBillsMatchIdOrNameButNeverAnEmptyName) {
     EXPECT_EQ(column(ok("getBillsByCustomerId", json::array({999, ""})), "id"), json::array());
 }
 
+TEST_F(SalesQueries, TopRedeemersOfTheBillSideCountRedemptionsOfExistingCustomers) {
+    const std::int64_t asha = addCustomer("Asha", "9000000001");
+    const std::int64_t ravi = addCustomer("Ravi", "9000000002");
+    addLedger(asha, nullptr, "REDEEM", -100);
+    addLedger(asha, nullptr, "redeem", -50);
+    addLedger(asha, nullptr, "EARN", 400);
+    addLedger(ravi, nullptr, "REDEEM", -200);
+    addLedger(999, nullptr, "REDEEM", -900);  // a customer since deleted
+    EXPECT_EQ(ok("getBillTopRedeemers", json::array()), json::parse(R"([
+        {"name":"Ravi","points":200.0,"count":1},{"name":"Asha","points":150.0,"count":2}])"));
+}
+
 TEST_F(SalesQueries, ProfitUsesTodaysCostAndTheExpensesOfThePeriod) {
     const std::int64_t rice = addGstProduct("Rice", "1006", "KG", 40);
     const std::int64_t dal = addGstProduct("Dal", "0713", "KG", 60);

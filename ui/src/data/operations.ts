@@ -17,6 +17,7 @@ import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } 
 import type {
   Bill,
   BillItem,
+  BillTopRedeemer,
   DailySales,
   DaySales,
   GstSummaryForPeriod,
@@ -142,6 +143,7 @@ export interface CoreOperations {
   getDailySalesForPeriod: Op<[from: string, to: string], DailySales[]>;
   getProductProfitability: Op<[from: string, to: string], ProductProfitability[]>;
   getPnL: Op<[from: string, to: string], ProfitAndLoss>;
+  getBillTopRedeemers: Op<[], BillTopRedeemer[]>;
 
   // GST filing summary.
   getGSTSummaryForPeriod: Op<[from: string, to: string], GstSummaryForPeriod>;
@@ -257,6 +259,7 @@ const NAMES = {
   getDailySalesForPeriod: true,
   getProductProfitability: true,
   getPnL: true,
+  getBillTopRedeemers: true,
   getGSTSummaryForPeriod: true,
   getGstr3bSummary: true,
   getHsnSummary: true,

@@ -142,6 +142,12 @@ export interface ProductProfitability {
   units_sold: number;
   revenue: number;
 }
+export interface BillTopRedeemer {
+  name: string;
+  points: number;
+  count: number;
+}
+
 export interface ProfitAndLoss {
   revenue: number;
   gst: number;
@@ -178,4 +184,6 @@ export const getCOGSForPeriod = (from: string, to: string) => callCore('getCOGSF
 export const getDailySalesForPeriod = (from: string, to: string) => callCore('getDailySalesForPeriod', from, to);
 export const getProductProfitability = (from: string, to: string) => callCore('getProductProfitability', from, to);
 export const getPnL = (from: string, to: string) => callCore('getPnL', from, to);
+/** The bill side's top redeemers; the loyalty screen's list is loyaltyService's. */
+export const getLoyaltyTopRedeemers = () => callCore('getBillTopRedeemers');
 export const getGSTSummaryForPeriod = (from: string, to: string) => callCore('getGSTSummaryForPeriod', from, to);
