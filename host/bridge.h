@@ -23,7 +23,7 @@ struct Permission {
 
 // Everything the window `main` may call. A command missing here cannot be registered, and a
 // call to it is refused before anything runs.
-inline constexpr std::array<Permission, 15> kMainWindowPermissions{{
+inline constexpr std::array<Permission, 16> kMainWindowPermissions{{
     {"app_info", PermissionGroup::CoreDefaults},
     {"window_title", PermissionGroup::CoreDefaults},
     {"window_size", PermissionGroup::CoreDefaults},
@@ -37,6 +37,7 @@ inline constexpr std::array<Permission, 15> kMainWindowPermissions{{
     {"dialog_message", PermissionGroup::DialogService},
     {"dialog_open", PermissionGroup::DialogService},
     {"dialog_save", PermissionGroup::DialogService},
+    {"file_save_as", PermissionGroup::DialogService},
     {"open_print_html", PermissionGroup::AppCommands},
     {"post_recommendation_request", PermissionGroup::AppCommands},
 }};

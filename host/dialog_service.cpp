@@ -1,8 +1,12 @@
 #include "dialog_service.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base64.h"
+#include "file_service.h"
 
 namespace sv::host {
 namespace {
@@ -14,6 +18,8 @@ struct MessageState {
 
 struct ChooserState {
     Respond respond;
+    // For file_save_as: written to the chosen file before the answer.
+    std::optional<std::string> bytes;
 };
 
 GtkMessageType messageType(const std::string& kind) {
@@ -42,6 +48,14 @@ void onChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
         }
     }
     g_object_unref(dialog);
+    if (state->bytes && result.is_string()) {
+        try {
+            writeFileAtomic(result.get<std::string>(), *state->bytes);
+        } catch (const std::exception& e) {
+            state->respond(CommandResult::failure(e.what()));
+            return;
+        }
+    }
     state->respond(CommandResult::success(std::move(result)));
 }
 
@@ -63,7 +77,7 @@ void addFilters(GtkFileChooser* chooser, const json& args) {
 }
 
 void showChooser(GtkWindow* parent, GtkFileChooserAction action, const json& args,
-                 const Respond& respond) {
+                 const Respond& respond, std::optional<std::string> bytes = std::nullopt) {
     const std::string title =
         optionalString(args, "title", action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save" : "Open");
     const std::string defaultName = optionalString(args, "defaultName");
@@ -82,7 +96,7 @@ void showChooser(GtkWindow* parent, GtkFileChooserAction action, const json& arg
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), defaultName.c_str());
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    auto* state = new ChooserState{respond};
+    auto* state = new ChooserState{respond, std::move(bytes)};
     g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse), state);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
@@ -123,6 +137,16 @@ void registerDialogCommands(CommandRouter& router, GtkWindow* parent) {
     });
     router.add("dialog_save", [parent](const json& args, Respond respond) {
         showChooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, respond);
+    });
+    // A file the page made (a GST return, an invoice) saved where the person chooses. The page
+    // never names the path, so it can write nowhere but there.
+    router.add("file_save_as", [parent](const json& args, Respond respond) {
+        const auto data = args.find("data");
+        if (data == args.end() || !data->is_string())
+            throw std::invalid_argument("Argument data must be Base64 text");
+        auto bytes = base64Decode(data->get_ref<const std::string&>());
+        if (!bytes) throw std::invalid_argument("Argument data is not valid Base64");
+        showChooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, respond, std::move(bytes));
     });
 }
 

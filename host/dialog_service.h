@@ -10,7 +10,8 @@ namespace sv::host {
 
 // dialog_message {message, title, kind, buttons} -> label of the pressed button (null when the
 // dialog is dismissed without one); dialog_open {title, filters} and dialog_save {title,
-// defaultName} -> path or null.
+// defaultName} -> path or null; file_save_as {title, defaultName, filters, data (Base64)} writes
+// the bytes to the chosen file (replacing it atomically) -> path or null when cancelled.
 void registerDialogCommands(CommandRouter& router, GtkWindow* parent);
 
 }  // namespace sv::host

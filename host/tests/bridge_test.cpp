@@ -83,9 +83,10 @@ TEST(Bridge, AppInfoAndTheCommandsLeftToTheWindow) {
         json::parse(R"({"name":"Storvane","version":"1.0.0","identifier":"com.storvane.pos"})"));
     // What only the running window can answer is registered there; the host refuses to start
     // while any listed command lacks a handler.
-    EXPECT_EQ(context->router.unhandled(),
-              (std::vector<std::string>{"window_title", "window_size", "dialog_message",
-                                        "dialog_open", "dialog_save", "open_print_html"}));
+    EXPECT_EQ(
+        context->router.unhandled(),
+        (std::vector<std::string>{"window_title", "window_size", "dialog_message", "dialog_open",
+                                  "dialog_save", "file_save_as", "open_print_html"}));
 }
 
 }  // namespace

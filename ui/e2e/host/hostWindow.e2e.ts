@@ -212,8 +212,8 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     return home;
   }
 
-  /** Presses Return in the host's own modal dialog of this title (its first button). */
-  async function pressReturnInHostDialog(title: string): Promise<void> {
+  /** The host's own modal dialog of this title, focused; its window id. */
+  async function focusHostDialog(title: string): Promise<string> {
     const env = { ...process.env, DISPLAY: display };
     const dialog = await until(`the host dialog ${title}`, async () => {
       try {
@@ -227,6 +227,21 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       }
     });
     execFileSync('xdotool', ['windowfocus', '--sync', dialog], { env });
+    return dialog;
+  }
+
+  /** Presses Return in the host's own modal dialog of this title (its first button). */
+  async function pressReturnInHostDialog(title: string): Promise<void> {
+    await focusHostDialog(title);
+    execFileSync('xdotool', ['key', 'Return'], { env: { ...process.env, DISPLAY: display } });
+  }
+
+  /** Types `path` as the file name of the host's save dialog and saves. */
+  async function saveInHostDialog(title: string, path: string): Promise<void> {
+    await focusHostDialog(title);
+    const env = { ...process.env, DISPLAY: display };
+    execFileSync('xdotool', ['key', 'ctrl+a'], { env });
+    execFileSync('xdotool', ['type', '--delay', '30', path], { env });
     execFileSync('xdotool', ['key', 'Return'], { env });
   }
 
@@ -499,6 +514,36 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(sqlite(home.database, "SELECT used_count FROM coupons WHERE code = 'SAVE50'")).toBe('0');
       expect(sqlite(home.database, 'PRAGMA integrity_check')).toBe('ok');
       await until('the list without the voided bill', async () => ((await w.find(row)) ? null : true));
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
+  it("the owner saves the month's GSTR-1 sheet where the host's save dialog says", async () => {
+    const home = await seededHome('gst', BILLS_SQL);
+    const target = join(home.dir, 'exports', 'GSTR-1 sheet.csv');
+    mkdirSync(join(home.dir, 'exports'));
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      await topBarTitle(w, 'Dashboard');
+      await w.run("location.hash = '#/gst'");
+      const exportCsv = "//button[contains(., 'Export CSV')]";
+      await until('the GST screen', () => w.find(exportCsv));
+      await w.click(exportCsv);
+      await saveInHostDialog('Save File', target);
+      await until('the export toast', () => w.find("//div[contains(@class,'toast') and contains(., 'CSV exported')]"));
+      const lines = readFileSync(target, 'utf8').trim().split(/\r?\n/);
+      expect(lines[0]).toBe('Bill No,Date,Taxable Value,CGST,SGST,IGST,Total GST,Net Amount,Payment Mode');
+      const thisMonth = sqlite(
+        home.database,
+        "SELECT count(*) FROM bills WHERE strftime('%Y-%m', created_at, 'localtime') = strftime('%Y-%m', 'now', 'localtime')",
+      );
+      expect(lines.length - 1).toBe(Number(thisMonth));
+      expect(lines.slice(1).every((line) => /^BILL-000\d\d,/.test(line))).toBe(true);
     } catch (err) {
       throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
     } finally {

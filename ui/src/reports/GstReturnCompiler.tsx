@@ -46,8 +46,8 @@ export function PortalJsonButton({
     }
     try {
       const file = await buildGstr1PortalJson(month, year, gstin);
-      downloadTextFile(file, portalFileName(month, year, gstin), 'json');
-      showToast('GSTR-1 portal file downloaded', 'success');
+      if (await downloadTextFile(file, portalFileName(month, year, gstin), 'json'))
+        showToast('GSTR-1 portal file downloaded', 'success');
     } catch (err) {
       showToast(errorText(err), 'error');
     }
@@ -96,8 +96,7 @@ export function GstReturnCompiler() {
     failed: string,
   ) => {
     try {
-      downloadTextFile(await make(), name, kind);
-      showToast(done, 'success');
+      if (await downloadTextFile(await make(), name, kind)) showToast(done, 'success');
     } catch (err) {
       showToast(`${failed}: ${errorText(err)}`, 'error');
     }

@@ -72,8 +72,8 @@ export function GstScreen() {
 
   const exportCsv = async () => {
     try {
-      downloadTextFile(await buildGstr1Csv(month, year), `GSTR1_${mm}_${year}.csv`, 'csv');
-      showToast('CSV exported', 'success');
+      if (await downloadTextFile(await buildGstr1Csv(month, year), `GSTR1_${mm}_${year}.csv`, 'csv'))
+        showToast('CSV exported', 'success');
     } catch (err) {
       console.error('[gst] The GSTR-1 sheet could not be made:', err);
       showToast('Export failed', 'error');
@@ -86,8 +86,8 @@ export function GstScreen() {
       return;
     }
     try {
-      downloadTextFile(await buildGstr1Json(month, year, gstin, '29'), `GSTR1_${mm}_${year}.json`, 'json');
-      showToast('JSON exported', 'success');
+      const record = await buildGstr1Json(month, year, gstin, '29');
+      if (await downloadTextFile(record, `GSTR1_${mm}_${year}.json`, 'json')) showToast('JSON exported', 'success');
     } catch (err) {
       console.error('[gst] The GSTR-1 record could not be made:', err);
       showToast('Export failed', 'error');

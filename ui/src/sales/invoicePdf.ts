@@ -323,8 +323,8 @@ export async function buildInvoicePdf(bill: InvoiceBill, items: InvoiceItem[]): 
 
 export const invoiceFileName = (bill: Pick<Bill, 'bill_number'>) => `Invoice-${bill.bill_number}.pdf`;
 
-/** Offers the invoice as a download. */
-export async function downloadInvoicePdf(bill: InvoiceBill, items: InvoiceItem[]): Promise<void> {
+/** Offers the invoice as a download; false when the person cancelled the save dialog. */
+export async function downloadInvoicePdf(bill: InvoiceBill, items: InvoiceItem[]): Promise<boolean> {
   const doc = await drawInvoice(bill, items);
-  offerDownload(doc.output('blob'), invoiceFileName(bill));
+  return offerDownload(doc.output('blob'), invoiceFileName(bill));
 }

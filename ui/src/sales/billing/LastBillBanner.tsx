@@ -23,8 +23,7 @@ async function downloadPdf(billId: number): Promise<void> {
       return;
     }
     const items = await getBillItems(billId);
-    await downloadInvoicePdf(bill, items);
-    showToast('PDF downloaded successfully', 'success');
+    if (await downloadInvoicePdf(bill, items)) showToast('PDF downloaded successfully', 'success');
   } catch (err) {
     console.error('[billing] Invoice PDF failed:', err);
     showToast('Failed to generate PDF', 'error');
