@@ -208,21 +208,29 @@ TEST_F(PurchaseOrders, ARefusedReceiptLineReceivesNothing) {
 TEST_F(PurchaseOrders, AReceiptThatFailsPartWayLeavesNothingHalfWritten) {
     const std::int64_t id = order({orderLine(rice, 10, 42), orderLine(salt, 5, 9)});
     const json lines = items(id);
-    // The salt's stock cannot be written: the rice line before it must not stay received, and
-    // the order, which this receipt would complete, stays "DRAFT".
-    refuse("salt_locked", "UPDATE OF stock_quantity ON products",
-           "NEW.id = " + std::to_string(salt));
-    const json before = stockRoomRows();
-    EXPECT_EQ(receive(id, {receiptLine(lines[0], 10, 45), receiptLine(lines[1], 5)}),
-              "disk refused the write");
-    EXPECT_EQ(stockRoomRows(), before);
-    EXPECT_EQ(status(id), "DRAFT");
-
-    db().execute("DROP TRIGGER salt_locked");
+    // This receipt completes the order. Whichever of its writes fails, the rice line before it
+    // does not stay received, and the order does not stay "DRAFT" with every line in stock.
+    const struct {
+        const char* event;
+        std::string when;
+    } failures[] = {
+        {"UPDATE OF stock_quantity ON products", "NEW.id = " + std::to_string(salt)},
+        {"UPDATE OF status ON purchase_orders", "NEW.status = 'RECEIVED'"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.event);
+        refuse("locked", f.event, f.when);
+        const json before = stockRoomRows();
+        EXPECT_EQ(receive(id, {receiptLine(lines[0], 10, 45), receiptLine(lines[1], 5)}),
+                  "disk refused the write");
+        EXPECT_EQ(stockRoomRows(), before);
+        db().execute("DROP TRIGGER locked");
+    }
     EXPECT_EQ(receive(id, {receiptLine(lines[0], 10, 45), receiptLine(lines[1], 5)}), "(accepted)");
     EXPECT_EQ(status(id), "RECEIVED");
     EXPECT_EQ(stock(rice), 12);
     EXPECT_EQ(stock(salt), 5);
+    EXPECT_EQ(cost(rice), 45);
 }
 
 TEST_F(PurchaseOrders, TheStatusIsDraftOrReceivedOnly) {
