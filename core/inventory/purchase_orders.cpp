@@ -25,10 +25,10 @@ std::string orderNumber(std::int64_t orderId) {
     return "#PO-" + std::to_string(1000 + orderId);
 }
 
-double price(const json& value, const std::string& what) {
-    if (!value.is_number()) throw Error("Unit price must be a number" + what);
+double price(const json& value) {
+    if (!value.is_number()) throw Error("Unit price must be a number");
     const double p = value.get<double>();
-    if (!std::isfinite(p) || p < 0) throw Error("Unit price cannot be negative" + what);
+    if (!std::isfinite(p) || p < 0) throw Error("Unit price cannot be negative");
     return p;
 }
 
@@ -58,28 +58,34 @@ std::vector<ReceiptLine> checkedReceipt(Core& core, std::int64_t orderId, const 
             throw Error("Line " + std::to_string(itemId) + " is not on order " +
                         orderNumber(orderId));
         const json& name = item["product_name"];
-        const std::string where =
-            " (" + (name.is_string() ? name.get<std::string>() : "line " + std::to_string(itemId));
+        const std::string who =
+            name.is_string() ? name.get<std::string>() : "line " + std::to_string(itemId);
+        // "Received quantity cannot be negative (Rice: -2)": the product the screen shows.
+        const auto refused = [&who](const std::string& what, const std::string& value = "") {
+            return Error(what + " (" + who + (value.empty() ? "" : ": " + value) + ")");
+        };
 
         const json& received = member(line, "received");
-        if (!received.is_number()) throw Error("Received quantity must be a number" + where + ")");
+        if (!received.is_number()) throw refused("Received quantity must be a number");
         const double units = received.get<double>();
-        if (units < 0)
-            throw Error("Received quantity cannot be negative" + where + ": " +
-                        numberText(received) + ")");
+        if (units < 0) throw refused("Received quantity cannot be negative", numberText(received));
         if (std::trunc(units) != units)
-            throw Error("Received quantity must be a whole number" + where + ": " +
-                        numberText(received) + ")");
-        if (units > kMaxUnits) throw Error("Received quantity is too large" + where + ")");
+            throw refused("Received quantity must be a whole number", numberText(received));
+        if (units > kMaxUnits) throw refused("Received quantity is too large");
 
         const std::int64_t productId = asId(item["product_id"]).value_or(0);
         const json& lineProduct = member(line, "product_id");
         if (!lineProduct.is_null() && asId(lineProduct) != productId)
-            throw Error("Line " + std::to_string(itemId) + " is for another product" + where + ")");
+            throw refused("Line " + std::to_string(itemId) + " is for another product");
 
         const json& linePrice = member(line, "purchase_price");
-        const double unitPrice = linePrice.is_null() ? asNumber(item["purchase_price"]).value_or(0)
-                                                     : price(linePrice, where + ")");
+        double unitPrice = asNumber(item["purchase_price"]).value_or(0);
+        if (!linePrice.is_null()) {
+            if (!linePrice.is_number()) throw refused("Unit price must be a number");
+            unitPrice = linePrice.get<double>();
+            if (!std::isfinite(unitPrice) || unitPrice < 0)
+                throw refused("Unit price cannot be negative");
+        }
         out.push_back({itemId, productId, static_cast<std::int64_t>(units), unitPrice});
     }
     return out;
@@ -113,7 +119,7 @@ void createPurchaseOrder(Core& core, const json& record) {
         const double q = quantity.is_number() ? quantity.get<double>() : 0;
         if (!(q >= 1 && q <= kMaxUnits && std::trunc(q) == q))
             throw Error("Quantity must be a whole number of at least 1");
-        const double p = price(member(item, "purchase_price"), "");
+        const double p = price(member(item, "purchase_price"));
         total += q * p;
         steps.push_back(
             {std::string("INSERT INTO po_items (po_id, product_id, quantity, "
