@@ -2,6 +2,9 @@
 
 #include "inventory/barcode.h"
 #include "inventory/product_service.h"
+#include "inventory/purchase_orders.h"
+#include "inventory/stock_service.h"
+#include "inventory/suppliers.h"
 
 namespace sv {
 
@@ -48,6 +51,46 @@ void registerInventoryOperations(Registry& r) {
     });
     r.add("makeInternalBarcode",
           [](Core&, const json& a) { return json(makeInternalBarcode(argInt(a, 0))); });
+
+    // Stock adjustments and unsold stock.
+    r.add("adjustStock", [](Core& s, const json& a) {
+        adjustStock(s, arg(a, 0));
+        return json(nullptr);
+    });
+    r.add("getUnsoldInStockProducts",
+          [](Core& s, const json&) { return getUnsoldInStockProducts(s); });
+
+    // Suppliers.
+    r.add("getActiveSuppliers", [](Core& s, const json&) { return getActiveSuppliers(s); });
+    r.add("addSupplier", [](Core& s, const json& a) {
+        addSupplier(s, arg(a, 0));
+        return json(nullptr);
+    });
+    r.add("updateSupplier", [](Core& s, const json& a) {
+        updateSupplier(s, argInt(a, 0), arg(a, 1));
+        return json(nullptr);
+    });
+    r.add("deactivateSupplier", [](Core& s, const json& a) {
+        deactivateSupplier(s, argInt(a, 0));
+        return json(nullptr);
+    });
+
+    // Purchase orders and goods receipts.
+    r.add("getPurchaseOrders", [](Core& s, const json&) { return getPurchaseOrders(s); });
+    r.add("createPurchaseOrder", [](Core& s, const json& a) {
+        createPurchaseOrder(s, arg(a, 0));
+        return json(nullptr);
+    });
+    r.add("setPurchaseOrderStatus", [](Core& s, const json& a) {
+        setPurchaseOrderStatus(s, argInt(a, 0), argString(a, 1));
+        return json(nullptr);
+    });
+    r.add("getPurchaseOrderItems",
+          [](Core& s, const json& a) { return getPurchaseOrderItems(s, argInt(a, 0)); });
+    r.add("receivePurchaseOrder", [](Core& s, const json& a) {
+        receivePurchaseOrder(s, argInt(a, 0), arg(a, 1));
+        return json(nullptr);
+    });
 }
 
 }  // namespace sv

@@ -4,9 +4,11 @@ import { describe, expectTypeOf, it } from 'vitest';
 import type { callCore } from '../src/data/core';
 import type { Bill, NewSale } from '../src/sales/billService';
 import type { Product } from '../src/inventory/productService';
+import type { Supplier } from '../src/inventory/supplierService';
 
 declare const call: typeof callCore;
 declare const sale: NewSale;
+declare const supplierRow: Supplier;
 
 describe('callCore', () => {
   it('takes a name of the table with its arguments and answers its result type', () => {
@@ -50,5 +52,17 @@ describe('callCore', () => {
       paymentMode: 'CASH',
       cashReceived: 0,
     });
+  });
+
+  it('types the stock room: reasons, statuses and a supplier row sent back by the edit form', () => {
+    void call('adjustStock', { product_id: 1, quantity_change: -3, reason: 'Theft / Loss' });
+    // @ts-expect-error: not one of the adjustment reasons
+    void call('adjustStock', { product_id: 1, quantity_change: -3, reason: 'Lost' });
+    // The edit form saves the row it was given, GSTIN fall-back included.
+    void call('updateSupplier', supplierRow.id, supplierRow);
+    // @ts-expect-error: an order is DRAFT or RECEIVED only
+    void call('setPurchaseOrderStatus', 1, 'CANCELLED');
+    // @ts-expect-error: a receipt line needs the quantity received
+    void call('receivePurchaseOrder', 1, [{ id: 1, product_id: 2 }]);
   });
 });

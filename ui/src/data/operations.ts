@@ -12,7 +12,21 @@ import type {
   RewardTransaction,
   TopRedeemer,
 } from '../customers/loyaltyService';
-import type { BarcodeDetection, NewProduct, Product, ProductChanges } from '../inventory/productService';
+import type {
+  BarcodeDetection,
+  NewProduct,
+  Product,
+  ProductChanges,
+  StockAdjustment,
+} from '../inventory/productService';
+import type {
+  NewPurchaseOrder,
+  PurchaseOrder,
+  PurchaseOrderItem,
+  PurchaseOrderStatus,
+  ReceiptLine,
+} from '../inventory/purchaseOrderService';
+import type { NewSupplier, Supplier, SupplierChanges } from '../inventory/supplierService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
 import type {
   Bill,
@@ -82,6 +96,19 @@ export interface CoreOperations {
   computeCheckDigit: Op<[digits: string, length: number, firstWeight: 1 | 3], number>;
   generateBarcode: Op<[format: string], string>;
   makeInternalBarcode: Op<[productId: number], string>;
+
+  // Stock adjustments, suppliers and purchase orders.
+  adjustStock: Op<[adjustment: StockAdjustment], null>;
+  getUnsoldInStockProducts: Op<[], Product[]>;
+  getActiveSuppliers: Op<[], Supplier[]>;
+  addSupplier: Op<[supplier: NewSupplier], null>;
+  updateSupplier: Op<[id: number, changes: SupplierChanges], null>;
+  deactivateSupplier: Op<[id: number], null>;
+  getPurchaseOrders: Op<[], PurchaseOrder[]>;
+  createPurchaseOrder: Op<[order: NewPurchaseOrder], null>;
+  setPurchaseOrderStatus: Op<[id: number, status: PurchaseOrderStatus], null>;
+  getPurchaseOrderItems: Op<[orderId: number], PurchaseOrderItem[]>;
+  receivePurchaseOrder: Op<[orderId: number, lines: ReceiptLine[]], null>;
 
   // Customers and segments.
   createCustomer: Op<[fields: CustomerFields & { name: string }], Customer>;
@@ -208,6 +235,17 @@ const NAMES = {
   computeCheckDigit: true,
   generateBarcode: true,
   makeInternalBarcode: true,
+  adjustStock: true,
+  getUnsoldInStockProducts: true,
+  getActiveSuppliers: true,
+  addSupplier: true,
+  updateSupplier: true,
+  deactivateSupplier: true,
+  getPurchaseOrders: true,
+  createPurchaseOrder: true,
+  setPurchaseOrderStatus: true,
+  getPurchaseOrderItems: true,
+  receivePurchaseOrder: true,
   createCustomer: true,
   updateCustomer: true,
   deleteCustomer: true,

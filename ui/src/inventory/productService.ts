@@ -62,6 +62,17 @@ export type ProductChanges = Partial<Omit<NewProduct, 'is_quick_add'>> & { is_qu
     Pick<Product, 'id' | 'created_at' | 'updated_at'>
   >;
 
+/** The reasons a stock adjustment may give; any of them goes with an increase or a decrease. */
+export const STOCK_ADJUSTMENT_REASONS = ['Stock In', 'Return', 'Damage', 'Theft / Loss', 'Audit Discrepancy'] as const;
+export type StockAdjustmentReason = (typeof STOCK_ADJUSTMENT_REASONS)[number];
+
+/** What `adjustStock` records: a signed whole number of units (a fraction is cut off), never 0. */
+export interface StockAdjustment {
+  product_id: number;
+  quantity_change: number;
+  reason: StockAdjustmentReason;
+}
+
 export interface BarcodeDetection {
   valid: boolean;
   format: BarcodeFormat | null;
@@ -88,3 +99,8 @@ export const computeCheckDigit = (digits: string, length: number, firstWeight: 1
 /** A random code of the format that no product carries yet. */
 export const generateBarcode = (format: BarcodeFormat) => callCore('generateBarcode', format);
 export const makeInternalBarcode = (productId: number) => callCore('makeInternalBarcode', productId);
+
+/** Fails with the refusal's text, such as "Insufficient stock. Current: 3, Requested reduction: 4.". */
+export const adjustStock = (adjustment: StockAdjustment) => callCore('adjustStock', adjustment);
+/** Products in stock that sold nothing in the last 30 local days (voided bills count as sales). */
+export const getUnsoldInStockProducts = () => callCore('getUnsoldInStockProducts');
