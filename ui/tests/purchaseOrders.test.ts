@@ -188,6 +188,23 @@ describe('goods receipt', () => {
     await waitFor(() => expect(toasts).toEqual(['success: Inventory updated successfully']));
   });
 
+  it('with nothing received only updates the prices, queues no labels and stays on the order list', async () => {
+    const { row, rice, order, call, queue, toasts } = await orderOfTwo();
+    const dialog = await openReceipt(row);
+    fireEvent.change(field(dialog, 'Now Receiving of Assam Tea 250g'), { target: { value: '' } });
+    fireEvent.change(field(dialog, 'Now Receiving of Basmati Rice 1kg'), { target: { value: '0' } });
+    fireEvent.change(field(dialog, 'Unit Price of Basmati Rice 1kg'), { target: { value: '97' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: /Approve & Update Stock/ }));
+
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(receipts.map(([, lines]) => lines.map((l) => l.received))).toEqual([[0, 0]]);
+    expect((await call('getAllProducts')).find((p) => p.id === rice)?.purchase_price).toBe(97);
+    expect(await queue()).toEqual([]);
+    expect(screen.queryByRole('heading', { name: 'Bulk Label Print' })).toBeNull();
+    expect(screen.getByRole('row', { name: new RegExp(`#PO-${1000 + order.id}`) })).toBeTruthy();
+    await waitFor(() => expect(toasts).toEqual(['success: Inventory updated successfully']));
+  });
+
   it('offers what is still missing on the next receipt, and a complete order loses its GRN button', async () => {
     const { row, order, call } = await orderOfTwo();
     const [teaLine, riceLine] = await call('getPurchaseOrderItems', order.id);
