@@ -13,7 +13,10 @@ vi.hoisted(() => {
     decodeURI(import.meta.url.replace(/^file:\/\//, '').replace(/tests\/[^/]*$/, '')) + '../build/wasm/core/';
 });
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.doUnmock('../src/inventory/productService');
+});
 
 // jsdom has no 2D canvas; the barcode under the field only needs a pixel buffer to paint into.
 beforeEach(() => {
@@ -65,12 +68,23 @@ async function openForm({
   existing = [],
   edit,
   answer = false,
-}: { existing?: NewProduct[]; edit?: string; answer?: boolean } = {}) {
+  failWrites = false,
+}: { existing?: NewProduct[]; edit?: string; answer?: boolean; failWrites?: boolean } = {}) {
   const { core } = await loadApp();
   await core.openNew(false, PINS);
   for (const p of existing) await core.callCore('addProduct', p);
   const confirmDialog = vi.fn(async (_message: string, _title?: string) => answer);
   vi.doMock('../src/shared/confirmDialog', () => ({ confirmDialog }));
+  if (failWrites) {
+    const refuse = async () => {
+      throw new Error('database is locked');
+    };
+    vi.doMock('../src/inventory/productService', async (original) => ({
+      ...(await original<typeof import('../src/inventory/productService')>()),
+      addProduct: refuse,
+      updateProduct: refuse,
+    }));
+  }
   const toasts: string[] = [];
   (await import('../src/shared/toast')).subscribeToToasts((t) => toasts.push(`${t.type}: ${t.message}`));
   const products = () => core.callCore('getAllProducts');
@@ -151,6 +165,20 @@ describe('product form save rules', () => {
       ['Gold chain', 1000000],
     ]);
     expect(toasts).toEqual(['success: Product added to inventory', 'success: Product added to inventory']);
+  });
+
+  it.each([
+    ['adding', undefined],
+    ['editing', 'Tea 250g'],
+  ])('keeps the dialog open with "Failed to save product" when the core refuses the %s', async (_case, edit) => {
+    const { products, toasts, onSaved } = await openForm({ existing: [stockProduct()], edit, failWrites: true });
+    type('Product Name', 'Green tea');
+    type('Selling Price *', '150');
+    save();
+    await waitFor(() => expect(toasts).toEqual(['error: Failed to save product']));
+    expect(onSaved).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Save Product' })).toHaveProperty('disabled', false);
+    expect((await products()).map((p) => p.name)).toEqual(['Tea 250g']);
   });
 });
 
