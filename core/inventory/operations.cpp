@@ -26,6 +26,7 @@ void registerInventoryOperations(Registry& r) {
     r.add("getLowStockProducts", [](Core& s, const json&) { return getLowStockProducts(s); });
     r.add("getProductCategories", [](Core& s, const json&) { return getProductCategories(s); });
     r.add("getQuickAddProducts", [](Core& s, const json&) { return getQuickAddProducts(s); });
+    r.add("getProductById", [](Core& s, const json& a) { return getProductById(s, argInt(a, 0)); });
     r.add("getProductByBarcode",
           [](Core& s, const json& a) { return getProductByBarcode(s, argString(a, 0)); });
 

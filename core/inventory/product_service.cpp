@@ -146,6 +146,11 @@ json getQuickAddProducts(Core& core) {
     return core.db().query("SELECT * FROM products WHERE is_quick_add = 1 ORDER BY name");
 }
 
+json getProductById(Core& core, std::int64_t id) {
+    const json row = core.db().queryOne("SELECT * FROM products WHERE id = ?", json::array({id}));
+    return row.is_null() ? json(nullptr) : row;
+}
+
 json getProductByBarcode(Core& core, const std::string& barcode) {
     // The second condition lets SQLite use the partial unique index on barcode.
     const json rows =

@@ -25,6 +25,8 @@ json getQuickAddProducts(Core& core);
 // The product carrying exactly this code, or null. A scan's code can sit inside more than 50
 // other codes, beyond what a search returns.
 json getProductByBarcode(Core& core, const std::string& barcode);
+// The product row, or null when there is none (a goods receipt's line names only the id).
+json getProductById(Core& core, std::int64_t id);
 
 // A random code of the format that no product carries yet; up to 10 draws.
 std::string generateUniqueBarcode(Core& core, const std::string& format);

@@ -2,6 +2,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
+import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
 import { GstScreen } from '../reports/GstScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
@@ -21,7 +22,7 @@ function NotBuilt({ name }: { name: string }) {
 const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/dashboard', element: <NotBuilt name="dashboard" /> },
   { path: '/billing', element: <BillingScreen /> },
-  { path: '/inventory', element: <NotBuilt name="inventory" /> },
+  { path: '/inventory', element: <InventoryScreen /> },
   { path: '/expenses', element: <NotBuilt name="expenses" /> },
   { path: '/salesmen', element: <SalesmenScreen /> },
   // The reports screen's "Bill History" tab, on its own until that screen exists.

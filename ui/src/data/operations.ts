@@ -91,6 +91,7 @@ export interface CoreOperations {
   getProductCategories: Op<[], string[]>;
   getQuickAddProducts: Op<[], Product[]>;
   getProductByBarcode: Op<[barcode: string], Product | null>;
+  getProductById: Op<[id: number], Product | null>;
   detectBarcodeFormat: Op<[text: string], BarcodeDetection>;
   hasValidCheckDigit: Op<[code: string, firstWeight: 1 | 3], boolean>;
   computeCheckDigit: Op<[digits: string, length: number, firstWeight: 1 | 3], number>;
@@ -230,6 +231,7 @@ const NAMES = {
   getProductCategories: true,
   getQuickAddProducts: true,
   getProductByBarcode: true,
+  getProductById: true,
   detectBarcodeFormat: true,
   hasValidCheckDigit: true,
   computeCheckDigit: true,

@@ -6,7 +6,7 @@ import { useNavigate } from 'react-router';
 import { labelSettingsStore } from '../labels/labelSettingsStore';
 import { Modal } from '../shared/Modal';
 import { errorText, showToast } from '../shared/toast';
-import { searchProducts, type Product } from './productService';
+import { getProductById, type Product } from './productService';
 import {
   purchaseOrderNumber,
   receivePurchaseOrder,
@@ -41,13 +41,8 @@ export function unitPriceOf(text: string): number | undefined {
   return Number.isFinite(n) ? n : undefined;
 }
 
-// po_items carry only the product's name; its barcode and prices come from the catalogue. The
-// core's search finds it by name without reading the whole catalogue.
-async function productOf(item: PurchaseOrderItem): Promise<Product | null> {
-  if (!item.product_name) return null;
-  const found = await searchProducts(item.product_name);
-  return found.find((p) => p.id === item.product_id) ?? null;
-}
+// po_items carry only the product's id and name; its barcode and prices come from the catalogue.
+const productOf = (item: PurchaseOrderItem): Promise<Product | null> => getProductById(item.product_id);
 
 async function queueLabels(received: Array<{ item: PurchaseOrderItem; count: number }>): Promise<string[]> {
   const missed: string[] = [];

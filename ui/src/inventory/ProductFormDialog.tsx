@@ -43,11 +43,13 @@ interface Props {
   categories: string[];
   suppliers: Supplier[];
   onClose: () => void;
-  /** After a save, and after the picture editor wrote an existing product's picture. */
+  /** After a save. */
   onSaved: () => void;
+  /** After the picture editor wrote an existing product's picture: the list shows it, the form stays. */
+  onPictureSaved?: () => void;
 }
 
-export function ProductFormDialog({ open, product, categories, suppliers, onClose, onSaved }: Props) {
+export function ProductFormDialog({ open, product, categories, suppliers, onClose, onSaved, onPictureSaved }: Props) {
   if (!open) return null;
   // Mounted afresh for every opening, so discarded edits never come back.
   return (
@@ -58,13 +60,14 @@ export function ProductFormDialog({ open, product, categories, suppliers, onClos
       suppliers={suppliers}
       onClose={onClose}
       onSaved={onSaved}
+      onPictureSaved={onPictureSaved}
     />
   );
 }
 
 type FormProps = Omit<Props, 'open'>;
 
-function ProductForm({ product, categories, suppliers, onClose, onSaved }: FormProps) {
+function ProductForm({ product, categories, suppliers, onClose, onSaved, onPictureSaved }: FormProps) {
   const [form, setForm] = useState<ProductFormState>(() => (product ? formOfProduct(product) : NEW_PRODUCT_FORM));
   const [barcodeNote, setBarcodeNote] = useState<string | null>(null);
   const [labelsOpen, setLabelsOpen] = useState(false);
@@ -207,7 +210,7 @@ function ProductForm({ product, categories, suppliers, onClose, onSaved }: FormP
 
   const pictureChanged = (key: string | null) => {
     change({ imageKey: key });
-    if (product) onSaved();
+    if (product) onPictureSaved?.();
   };
 
   const formats = choicesWith<string>(FORM_BARCODE_FORMATS, form.barcodeFormat);

@@ -90,6 +90,7 @@ export const getLowStockProducts = () => callCore('getLowStockProducts');
 export const getProductCategories = () => callCore('getProductCategories');
 export const getQuickAddProducts = () => callCore('getQuickAddProducts');
 export const getProductByBarcode = (barcode: string) => callCore('getProductByBarcode', barcode);
+export const getProductById = (id: number) => callCore('getProductById', id);
 
 export const detectBarcodeFormat = (text: string) => callCore('detectBarcodeFormat', text);
 export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>

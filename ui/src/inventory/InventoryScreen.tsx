@@ -1,0 +1,481 @@
+// The stock room: the catalogue with its stock, the suppliers, the purchase orders and the stock
+// that has not sold. A shop may hold a few hundred thousand products, so the lists draw only the
+// rows in view and the search filters a lower-cased copy made once per load.
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { Box, LayoutGrid, List, Pencil, Plus, SlidersHorizontal, Trash2, X } from 'lucide-react';
+import { BarcodeView } from '../labels/BarcodeView';
+import { useCurrency } from '../shared/currency';
+import { Modal } from '../shared/Modal';
+import { showToast } from '../shared/toast';
+import { ProductFormDialog } from './ProductFormDialog';
+import { ProductThumbnail } from './ProductThumbnail';
+import { PurchaseOrdersPanel } from './PurchaseOrdersPanel';
+import { StockAdjustmentDialog } from './StockAdjustmentDialog';
+import { SuppliersPanel } from './SuppliersPanel';
+import {
+  deleteProduct,
+  getAllProducts,
+  getProductCategories,
+  getUnsoldInStockProducts,
+  type Product,
+} from './productService';
+import { getActiveSuppliers, type Supplier } from './supplierService';
+import './inventory.css';
+
+type Tab = 'items' | 'suppliers' | 'purchases' | 'dead';
+const TABS: Array<[Tab, string]> = [
+  ['items', 'Items'],
+  ['suppliers', 'Suppliers'],
+  ['purchases', 'Purchases'],
+  ['dead', 'Dead Stock'],
+];
+
+const isLow = (p: Pick<Product, 'stock_quantity' | 'reorder_point'>) =>
+  Number(p.stock_quantity) <= Number(p.reorder_point ?? 5);
+
+/** Rows whose category is the chosen one and whose name, barcode or brand holds the text. */
+export function filterProducts(rows: Product[], haystacks: string[], text: string, category: string): Product[] {
+  const needle = text.trim() === '' ? '' : text.toLowerCase();
+  if (!needle && !category) return rows;
+  const out: Product[] = [];
+  for (let i = 0; i < rows.length; i++) {
+    if (category && rows[i].category !== category) continue;
+    if (needle && !haystacks[i].includes(needle)) continue;
+    out.push(rows[i]);
+  }
+  return out;
+}
+
+const haystackOf = (p: Product) => `${p.name ?? ''}\u0001${p.barcode ?? ''}\u0001${p.brand ?? ''}`.toLowerCase();
+
+interface Loaded {
+  products: Product[];
+  haystacks: string[];
+  categories: string[];
+  suppliers: Supplier[];
+  dead: Product[];
+}
+
+export function InventoryScreen() {
+  const [tab, setTab] = useState<Tab>('items');
+  const [data, setData] = useState<Loaded | null>(null);
+  const [loadCount, setLoadCount] = useState(0);
+  const reload = useCallback(() => setLoadCount((n) => n + 1), []);
+
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      try {
+        const products = await getAllProducts();
+        const categories = await getProductCategories();
+        const suppliers = await getActiveSuppliers();
+        const dead = await getUnsoldInStockProducts();
+        if (live) setData({ products, haystacks: products.map(haystackOf), categories, suppliers, dead });
+      } catch (err) {
+        console.error('[inventory] Loading the stock room failed:', err);
+        showToast('Failed to load inventory', 'error');
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [loadCount]);
+
+  return (
+    <div className="inventory-screen">
+      <header className="page-head inventory-head">
+        <div>
+          <h2 className="page-title">Inventory Hub</h2>
+          <p className="page-sub">Multi-module stock and procurement management</p>
+        </div>
+        <div className="inventory-tabs" role="tablist" aria-label="Inventory modules">
+          {TABS.map(([id, label]) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              className={tab === id ? 'active' : undefined}
+              onClick={() => setTab(id)}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      </header>
+      {tab === 'items' && <ItemsTab data={data} reload={reload} />}
+      {tab === 'suppliers' && <SuppliersPanel onChanged={reload} />}
+      {tab === 'purchases' && <PurchaseOrdersPanel />}
+      {tab === 'dead' && <DeadStockTab rows={data?.dead ?? null} />}
+    </div>
+  );
+}
+
+type Dialog =
+  | { kind: 'form'; product: Product | null }
+  | { kind: 'adjust'; product: Product }
+  | { kind: 'delete'; product: Product }
+  | null;
+
+function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
+  const [search, setSearch] = useState('');
+  const [category, setCategory] = useState('');
+  const [gallery, setGallery] = useState(false);
+  const [dialog, setDialog] = useState<Dialog>(null);
+  // Typing stays smooth while a long list filters behind it.
+  const deferredSearch = useDeferredValue(search);
+  const rows = useMemo(
+    () => (data ? filterProducts(data.products, data.haystacks, deferredSearch, category) : []),
+    [data, deferredSearch, category],
+  );
+  const done = () => {
+    setDialog(null);
+    reload();
+  };
+
+  return (
+    <section className="inventory-items">
+      <div className="panel inventory-toolbar">
+        <input
+          type="search"
+          className="inventory-search"
+          placeholder="Search inventory..."
+          aria-label="Search inventory"
+          value={search}
+          onChange={(e) => setSearch(e.target.value)}
+        />
+        <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value)}>
+          <option value="">All Categories</option>
+          {(data?.categories ?? []).map((c) => (
+            <option key={c} value={c}>
+              {c}
+            </option>
+          ))}
+        </select>
+        <button
+          type="button"
+          className="icon-button"
+          title={gallery ? 'List View' : 'Gallery View'}
+          aria-label={gallery ? 'List View' : 'Gallery View'}
+          onClick={() => setGallery((g) => !g)}
+        >
+          {gallery ? <List size={18} /> : <LayoutGrid size={18} />}
+        </button>
+        <button type="button" className="btn btn-primary" onClick={() => setDialog({ kind: 'form', product: null })}>
+          <Plus size={16} aria-hidden="true" /> New Item
+        </button>
+      </div>
+      {data === null ? (
+        <p className="table-empty">Loading inventory…</p>
+      ) : gallery ? (
+        <ProductGallery rows={rows} onDialog={setDialog} />
+      ) : (
+        <ProductList rows={rows} onDialog={setDialog} />
+      )}
+      {dialog?.kind === 'form' && data && (
+        <ProductFormDialog
+          open
+          product={dialog.product}
+          categories={data.categories}
+          suppliers={data.suppliers}
+          onClose={() => setDialog(null)}
+          onSaved={done}
+          onPictureSaved={reload}
+        />
+      )}
+      {dialog?.kind === 'adjust' && (
+        <StockAdjustmentDialog product={dialog.product} onClose={() => setDialog(null)} onSaved={done} />
+      )}
+      {dialog?.kind === 'delete' && (
+        <DeleteProductDialog product={dialog.product} onClose={() => setDialog(null)} onDeleted={done} />
+      )}
+    </section>
+  );
+}
+
+const ROW_HEIGHT = 64;
+
+/**
+ * A table that draws only the rows in view, in its own scrolling box. The box and the virtualizer
+ * live in one component, so the box is there when the virtualizer first looks for it.
+ */
+function VirtualTable<T>({
+  head,
+  rows,
+  empty,
+  render,
+}: {
+  head: ReactNode[];
+  rows: T[] | null;
+  empty: string;
+  render(row: T): ReactNode;
+}) {
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const virtual = useVirtualizer({
+    count: rows?.length ?? 0,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+  });
+  const items = virtual.getVirtualItems();
+  const top = items.length > 0 ? items[0].start : 0;
+  const bottom = items.length > 0 ? virtual.getTotalSize() - items[items.length - 1].end : 0;
+  return (
+    <div className="panel inventory-list" ref={scroller}>
+      <table className="inventory-table">
+        <thead>
+          <tr>{head}</tr>
+        </thead>
+        <tbody>
+          {(rows === null || rows.length === 0) && (
+            <tr>
+              <td colSpan={head.length} className="table-empty">
+                {rows === null ? 'Loading…' : empty}
+              </td>
+            </tr>
+          )}
+          {top > 0 && <tr aria-hidden="true" style={{ height: top }} />}
+          {rows && items.map((item) => render(rows[item.index]))}
+          {bottom > 0 && <tr aria-hidden="true" style={{ height: bottom }} />}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function ProductList({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog): void }) {
+  const { format } = useCurrency();
+  return (
+    <VirtualTable
+      head={[
+        <th key="image">Image</th>,
+        <th key="name">Product Name &amp; Brand</th>,
+        <th key="category">Category</th>,
+        <th key="price" className="num">
+          Price
+        </th>,
+        <th key="stock" className="num">
+          Stock
+        </th>,
+        <th key="actions">Actions</th>,
+      ]}
+      rows={rows}
+      empty="No products found"
+      render={(p) => (
+        <tr key={p.id} className="inventory-row" data-product={p.name} style={{ height: ROW_HEIGHT }}>
+          <td>{p.image_key ? <ProductThumbnail product={p} /> : <Box className="faint" size={22} />}</td>
+          <td>
+            <div className="inventory-name-cell">
+              <div>
+                <strong>{p.name}</strong>
+                <div className="inventory-sub">
+                  {p.brand || 'No Brand'} • SKU: {p.barcode ?? ''}
+                </div>
+              </div>
+              {p.barcode && (
+                <BarcodeView value={p.barcode} format={p.barcode_format || 'CODE128'} scale={1} height={8} />
+              )}
+            </div>
+          </td>
+          <td>
+            <span className="badge badge-blue">{p.category}</span>
+          </td>
+          <td className="num">{format(Number(p.selling_price) || 0)}</td>
+          <td className={`num stock ${isLow(p) ? 'low' : 'ok'}`}>{p.stock_quantity}</td>
+          <td>
+            <RowActions product={p} onDialog={onDialog} withDelete />
+          </td>
+        </tr>
+      )}
+    />
+  );
+}
+
+function RowActions({
+  product,
+  onDialog,
+  withDelete,
+}: {
+  product: Product;
+  onDialog(d: Dialog): void;
+  withDelete: boolean;
+}) {
+  return (
+    <div className="inventory-actions">
+      <button
+        type="button"
+        className="icon-button"
+        title="Adjust Stock"
+        aria-label={`Adjust Stock of ${product.name}`}
+        onClick={() => onDialog({ kind: 'adjust', product })}
+      >
+        <SlidersHorizontal size={16} />
+      </button>
+      <button
+        type="button"
+        className="icon-button"
+        title="Edit"
+        aria-label={`Edit ${product.name}`}
+        onClick={() => onDialog({ kind: 'form', product })}
+      >
+        <Pencil size={16} />
+      </button>
+      {withDelete && (
+        <button
+          type="button"
+          className="icon-button danger"
+          title="Delete"
+          aria-label={`Delete ${product.name}`}
+          onClick={() => onDialog({ kind: 'delete', product })}
+        >
+          <Trash2 size={16} />
+        </button>
+      )}
+    </div>
+  );
+}
+
+const CARD_WIDTH = 220;
+const CARD_HEIGHT = 250;
+
+function ProductGallery({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog): void }) {
+  const { format } = useCurrency();
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const [columns, setColumns] = useState(4);
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const fit = () => setColumns(Math.max(1, Math.floor(el.clientWidth / CARD_WIDTH)));
+    fit();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(fit);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  const lines = Math.ceil(rows.length / columns);
+  const virtual = useVirtualizer({
+    count: lines,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => CARD_HEIGHT,
+    overscan: 3,
+  });
+
+  return (
+    <div className="inventory-gallery" ref={scroller}>
+      {rows.length === 0 && <p className="table-empty">No products found</p>}
+      <div style={{ height: virtual.getTotalSize(), position: 'relative' }}>
+        {virtual.getVirtualItems().map((line) => (
+          <div
+            key={line.index}
+            className="inventory-gallery-line"
+            style={{
+              transform: `translateY(${line.start}px)`,
+              gridTemplateColumns: `repeat(${columns}, 1fr)`,
+              height: CARD_HEIGHT,
+            }}
+          >
+            {rows.slice(line.index * columns, line.index * columns + columns).map((p) => (
+              <article key={p.id} className="panel inventory-card" data-product={p.name}>
+                <div className="inventory-card-picture">
+                  {p.image_key ? <ProductThumbnail product={p} /> : <Box className="faint" size={40} />}
+                </div>
+                <strong className="inventory-card-name">{p.name}</strong>
+                <span className="inventory-sub">
+                  {p.brand || 'No Brand'} • {p.category}
+                </span>
+                <span className="inventory-card-price">{format(Number(p.selling_price) || 0)}</span>
+                <span className={`stock ${isLow(p) ? 'low' : 'ok'}`}>{p.stock_quantity} in stock</span>
+                <RowActions product={p} onDialog={onDialog} withDelete={false} />
+              </article>
+            ))}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function DeleteProductDialog({
+  product,
+  onClose,
+  onDeleted,
+}: {
+  product: Product;
+  onClose(): void;
+  onDeleted(): void;
+}) {
+  const [busy, setBusy] = useState(false);
+  const remove = async () => {
+    setBusy(true);
+    try {
+      await deleteProduct(product.id);
+      showToast('Product removed', 'info');
+      onDeleted();
+    } catch (err) {
+      // The product stays and so does the dialog; the reason goes to the log.
+      console.error('[inventory] Deleting the product failed:', err);
+      setBusy(false);
+    }
+  };
+  return (
+    <Modal onClose={onClose} labelledBy="delete-product-title" role="alertdialog" className="modal inventory-confirm">
+      <div className="inventory-dialog-head">
+        <h2 id="delete-product-title">Delete Product</h2>
+        <button type="button" className="icon-button" aria-label="Close" onClick={onClose}>
+          <X size={18} />
+        </button>
+      </div>
+      <p>
+        Are you sure you want to delete <strong>&quot;{product.name}&quot;</strong>? This action cannot be undone.
+      </p>
+      <div className="inventory-dialog-actions">
+        <button type="button" className="btn btn-secondary" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void remove()}>
+          Delete
+        </button>
+      </div>
+    </Modal>
+  );
+}
+
+function DeadStockTab({ rows }: { rows: Product[] | null }) {
+  const { format } = useCurrency();
+  return (
+    <section className="inventory-dead">
+      <div className="panel dead-stock-head">
+        <h3>Dead Stock Analysis</h3>
+        <p>Items with zero sales in the last 30 days that are currently in stock.</p>
+      </div>
+      <VirtualTable
+        head={[
+          <th key="product">Product</th>,
+          <th key="category">Category</th>,
+          <th key="value" className="num">
+            Stock Value
+          </th>,
+          <th key="quantity" className="num">
+            Quantity
+          </th>,
+        ]}
+        rows={rows}
+        empty="No dead stock"
+        render={(p) => (
+          <tr key={p.id} data-product={p.name} style={{ height: ROW_HEIGHT }}>
+            <td>
+              <strong>{p.name}</strong>
+              <div className="inventory-sub">{p.brand}</div>
+            </td>
+            <td>
+              <span className="badge badge-blue">{p.category}</span>
+            </td>
+            <td className="num">{format((Number(p.stock_quantity) || 0) * (Number(p.purchase_price) || 0))}</td>
+            <td className="num stock low">{p.stock_quantity}</td>
+          </tr>
+        )}
+      />
+    </section>
+  );
+}
