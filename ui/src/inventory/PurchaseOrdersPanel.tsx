@@ -274,7 +274,7 @@ function NewOrderDialog({ suppliers, draft, setDraft, onClose, onCreated }: NewO
               <option value="">Choose Supplier</option>
               {suppliers.map((s) => (
                 <option key={s.id} value={String(s.id)}>
-                  {s.name} ({s.contact_person ?? ''})
+                  {s.contact_person ? `${s.name} (${s.contact_person})` : s.name}
                 </option>
               ))}
             </select>

@@ -226,7 +226,6 @@ function SupplierFormDialog({
           <input
             value={form.phone}
             inputMode="numeric"
-            maxLength={10}
             onChange={(e) => change({ phone: phoneEntry(e.target.value) })}
           />
         </label>

@@ -85,7 +85,6 @@ export function SalesmanFormDialog({ salesman, seesAllocations, onSaved, onClose
             value={form.phone}
             placeholder="+91 XXXXX XXXXX"
             inputMode="numeric"
-            maxLength={10}
             onChange={(e) => change({ phone: phoneEntry(e.target.value) })}
           />
         </label>
