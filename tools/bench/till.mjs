@@ -11,12 +11,10 @@
 // build/web-bench: vite build --outDir ../build/web-bench); --native: the native build folder
 // holding the C300 generator (default build/native).
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { loadavg } from 'node:os';
+
 import { fileURLToPath } from 'node:url';
-import { serveWeb } from '../../scripts/serve-web.mjs';
-import { benchImage, launchChromium } from './wasmPage.mjs';
+import { openAppOnImage, PINS, screenBenchSetup } from './appOnImage.mjs';
 
 const root = fileURLToPath(new URL('../../', import.meta.url));
 const option = (name, fallback) => {
@@ -24,16 +22,8 @@ const option = (name, fallback) => {
   return i > 0 ? process.argv[i + 1] : fallback;
 };
 const scans = Number(option('--scans', '25'));
-const webDir = resolve(root, option('--web', 'build/web-bench'));
-const nativeDir = resolve(root, option('--native', 'build/native'));
-const benchDir = join(nativeDir, 'bench');
-mkdirSync(benchDir, { recursive: true });
-if (!existsSync(join(webDir, 'index.html')) || !existsSync(join(webDir, 'storvane-core.wasm'))) {
-  console.error(`No built interface with its core in ${webDir}`);
-  process.exit(1);
-}
+const { webDir, c300 } = screenBenchSetup(root, option);
 
-const PINS = { owner: '1111', admin: '2222', cashier: '3333' };
 const SCANS_PER_BILL = 10;
 const SCANNER_KEY_GAP_MS = Number(option('--key-gap', '10'));
 const WARM_UP_SCANS = 2;
@@ -41,7 +31,6 @@ const TRIAL_TIMEOUT_MS = 5000;
 // Typed a key at a time, as a cashier looks a product up: words of names, a barcode, a short name.
 const SEARCH_TEXTS = ['amul', 'tata tea', 'atta 5kg', '8900012521', 'toot-437'];
 
-const c300 = benchImage({ nativeDir, benchDir, name: 'c300.sqlite', tool: 'storvane-gen-c300' });
 const sql = (file, query) => execFileSync('sqlite3', ['-separator', '\t', file, query], { encoding: 'utf8' }).trim();
 // Distinct products spread over the catalogue, each with stock to spare.
 const products = sql(
@@ -198,79 +187,11 @@ function pageProbe() {
 }
 
 const loadBefore = loadavg();
-const server = await serveWeb(webDir, { policy: true });
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await launchChromium(root);
-const work = mkdtempSync(join(tmpdir(), 'storvane-till-'));
-const till = join(webDir, 'bench-c300.sqlite');
+const app = await openAppOnImage({ root, webDir, image: c300, initScript: pageProbe });
+const { page } = app;
 let figures;
 try {
-  const page = await browser.newPage({ viewport: { width: 1366, height: 768 } });
-  page.setDefaultTimeout(120_000);
-  await page.addInitScript(pageProbe);
-  const keypad = async (digits) => {
-    for (const d of digits) await page.getByRole('button', { name: d, exact: true }).click();
-  };
-  const signInScreen = page.getByText('Secure Authentication Portal');
-
-  // First start: the three PINs. The C300 image then takes the users (and so the PINs) of the
-  // image the first start saved, and replaces it in IndexedDB.
-  await page.goto(base);
-  await page.getByRole('heading', { name: 'Set up Storvane' }).waitFor();
-  await page.getByLabel('Owner PIN').fill(PINS.owner);
-  await page.getByLabel('Admin PIN').fill(PINS.admin);
-  await page.getByLabel('Cashier PIN').fill(PINS.cashier);
-  await page.getByRole('button', { name: 'Save PINs' }).click();
-  await signInScreen.waitFor();
-  const first = join(work, 'first.sqlite');
-  writeFileSync(
-    first,
-    Buffer.from(
-      await page.evaluate(async () => {
-        await globalThis.__storvaneBeforeClose?.();
-        const db = await new Promise((ok, fail) => {
-          const open = indexedDB.open('Storvane_V2', 1);
-          open.onsuccess = () => ok(open.result);
-          open.onerror = () => fail(open.error);
-        });
-        const bytes = await new Promise((ok, fail) => {
-          const get = db.transaction('persistence', 'readonly').objectStore('persistence').get('sqlite_binary');
-          get.onsuccess = () => ok(get.result);
-          get.onerror = () => fail(get.error);
-        });
-        db.close();
-        let text = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-        return btoa(text);
-      }),
-      'base64',
-    ),
-  );
-  copyFileSync(c300, till);
-  const columns = 'id, username, pin, role, totp_secret, totp_enrolled, needs_pin_reset';
-  execFileSync('sqlite3', [till], {
-    input: `ATTACH '${first}' AS f; DELETE FROM users; INSERT INTO users (${columns}) SELECT ${columns} FROM f.users;`,
-  });
-  await page.evaluate(async (url) => {
-    const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
-    const db = await new Promise((ok, fail) => {
-      const open = indexedDB.open('Storvane_V2', 1);
-      open.onsuccess = () => ok(open.result);
-      open.onerror = () => fail(open.error);
-    });
-    await new Promise((ok, fail) => {
-      const tx = db.transaction('persistence', 'readwrite');
-      tx.objectStore('persistence').put(bytes, 'sqlite_binary');
-      tx.oncomplete = ok;
-      tx.onerror = () => fail(tx.error);
-    });
-    db.close();
-  }, '/bench-c300.sqlite');
-  await page.reload();
-  await signInScreen.waitFor();
-  await keypad(PINS.cashier);
-  await page.getByRole('button', { name: 'SIGN IN' }).click();
-  await page.locator('.topbar').waitFor();
+  await app.signIn(PINS.cashier);
   await page.waitForFunction(() => location.hash === '#/billing');
   await page.getByText('Your cart is empty').waitFor();
   // The first save after opening writes the whole image; nothing is timed before it is done.
@@ -355,10 +276,7 @@ try {
   await typeTexts(SEARCH_TEXTS, searched);
   figures = { firstSearch, scanned, searched, userAgent: await page.evaluate(() => navigator.userAgent) };
 } finally {
-  await browser.close();
-  server.close();
-  rmSync(work, { recursive: true, force: true });
-  rmSync(till, { force: true });
+  await app.close();
 }
 
 const ms = (n) => (n === undefined ? '—' : `${n.toFixed(1)} ms`);

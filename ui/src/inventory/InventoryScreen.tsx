@@ -34,27 +34,51 @@ const TABS: Array<[Tab, string]> = [
 const isLow = (p: Pick<Product, 'stock_quantity' | 'reorder_point'>) =>
   Number(p.stock_quantity) <= Number(p.reorder_point ?? 5);
 
+/**
+ * The lower-cased name, barcode and brand of every row in one text, each row ending in a line
+ * break, with where each row starts: one search of a long text is far quicker than a test per row.
+ */
+export interface Haystack {
+  text: string;
+  starts: number[];
+}
+
+export function haystackOf(rows: Product[]): Haystack {
+  const parts: string[] = [];
+  const starts: number[] = [];
+  let at = 0;
+  for (const p of rows) {
+    const part = `${p.name ?? ''}\u0001${p.barcode ?? ''}\u0001${p.brand ?? ''}\n`.toLowerCase();
+    starts.push(at);
+    parts.push(part);
+    at += part.length;
+  }
+  return { text: parts.join(''), starts };
+}
+
 /** Rows whose category is the chosen one and whose name, barcode or brand holds the text. */
-export function filterProducts(rows: Product[], haystacks: string[], text: string, category: string): Product[] {
+export function filterProducts(rows: Product[], hay: Haystack, text: string, category: string): Product[] {
+  // The separators never match: a needle holding one finds nothing, as no field holds them.
   const needle = text.trim() === '' ? '' : text.toLowerCase();
-  if (!needle && !category) return rows;
+  if (needle.includes('\n') || needle.includes('\u0001')) return [];
+  if (!needle) return category ? rows.filter((p) => p.category === category) : rows;
   const out: Product[] = [];
-  for (let i = 0; i < rows.length; i++) {
-    if (category && rows[i].category !== category) continue;
-    if (needle && !haystacks[i].includes(needle)) continue;
-    out.push(rows[i]);
+  let row = 0;
+  for (let at = hay.text.indexOf(needle); at !== -1;) {
+    // The row holding this match: the starts are in order, so the search only moves forward.
+    while (row + 1 < hay.starts.length && hay.starts[row + 1] <= at) row += 1;
+    if (!category || rows[row].category === category) out.push(rows[row]);
+    const next = row + 1 < hay.starts.length ? hay.starts[row + 1] : hay.text.length;
+    at = hay.text.indexOf(needle, next);
   }
   return out;
 }
 
-const haystackOf = (p: Product) => `${p.name ?? ''}\u0001${p.barcode ?? ''}\u0001${p.brand ?? ''}`.toLowerCase();
-
 interface Loaded {
   products: Product[];
-  haystacks: string[];
+  haystack: Haystack;
   categories: string[];
   suppliers: Supplier[];
-  dead: Product[];
 }
 
 export function InventoryScreen() {
@@ -70,8 +94,7 @@ export function InventoryScreen() {
         const products = await getAllProducts();
         const categories = await getProductCategories();
         const suppliers = await getActiveSuppliers();
-        const dead = await getUnsoldInStockProducts();
-        if (live) setData({ products, haystacks: products.map(haystackOf), categories, suppliers, dead });
+        if (live) setData({ products, haystack: haystackOf(products), categories, suppliers });
       } catch (err) {
         console.error('[inventory] Loading the stock room failed:', err);
         showToast('Failed to load inventory', 'error');
@@ -107,7 +130,7 @@ export function InventoryScreen() {
       {tab === 'items' && <ItemsTab data={data} reload={reload} />}
       {tab === 'suppliers' && <SuppliersPanel onChanged={reload} />}
       {tab === 'purchases' && <PurchaseOrdersPanel />}
-      {tab === 'dead' && <DeadStockTab rows={data?.dead ?? null} />}
+      {tab === 'dead' && <DeadStockTab loadCount={loadCount} />}
     </div>
   );
 }
@@ -126,7 +149,7 @@ function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
   // Typing stays smooth while a long list filters behind it.
   const deferredSearch = useDeferredValue(search);
   const rows = useMemo(
-    () => (data ? filterProducts(data.products, data.haystacks, deferredSearch, category) : []),
+    () => (data ? filterProducts(data.products, data.haystack, deferredSearch, category) : []),
     [data, deferredSearch, category],
   );
   const done = () => {
@@ -441,8 +464,24 @@ function DeleteProductDialog({
   );
 }
 
-function DeadStockTab({ rows }: { rows: Product[] | null }) {
+// Read when the tab is shown: in a large catalogue most products may be unsold, and the Items tab
+// should not wait for them.
+function DeadStockTab({ loadCount }: { loadCount: number }) {
   const { format } = useCurrency();
+  const [rows, setRows] = useState<Product[] | null>(null);
+  useEffect(() => {
+    let live = true;
+    getUnsoldInStockProducts().then(
+      (found) => live && setRows(found),
+      (err: unknown) => {
+        console.error('[inventory] Loading the dead stock failed:', err);
+        showToast('Failed to load inventory', 'error');
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [loadCount]);
   return (
     <section className="inventory-dead">
       <div className="panel dead-stock-head">
