@@ -10,6 +10,7 @@ namespace sv {
 
 void registerInventoryOperations(Registry& r) {
     using namespace inventory;
+    r.add("getInventoryList", [](Core& s, const json&) { return getInventoryList(s); });
     r.add("getAllProducts",
           [](Core& s, const json& a) { return getAllProducts(s, argOptionalInt(a, 0)); });
     r.add("searchProducts",

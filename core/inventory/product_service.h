@@ -11,6 +11,10 @@ namespace sv::inventory {
 
 // Every product by name; with a limit, only the first ones.
 json getAllProducts(Core& core, std::optional<std::int64_t> limit = std::nullopt);
+// What the inventory list shows and filters on, for every product by name: {"columns": [...],
+// "rows": [[...], ...]}. Records of every column cost the list several seconds at 300,000
+// products; the full product is read by id when a dialog opens.
+json getInventoryList(Core& core);
 // At most 50 rows whose name, barcode or short name contains the text (LIKE), by name.
 json searchProducts(Core& core, const std::string& text);
 // Inserts the product and, when it has no barcode, gives it its in-store code; the new id.

@@ -324,3 +324,20 @@ TEST_F(Catalogue, GeneratedCodeAlreadyOnAProductIsDrawnAgain) {
 }
 
 }  // namespace
+
+TEST_F(Catalogue, InventoryListCarriesTheListColumnsOfEveryProductByName) {
+    db().execute(
+        "INSERT INTO products (name, brand, barcode, category, selling_price, stock_quantity, "
+        "image_key) VALUES ('Tea', 'Tata', '8901', 'Grocery', 120.5, 7, 'img-1'), ('Atta', NULL, "
+        "NULL, 'Grocery', 300, 0, NULL)");
+    const json list = call("getInventoryList", json::array())["result"];
+    const json all = call("getAllProducts", json::array())["result"];
+    ASSERT_EQ(list["rows"].size(), all.size());
+    // Each row holds, column for column, what the full record holds.
+    for (std::size_t r = 0; r < all.size(); ++r)
+        for (std::size_t c = 0; c < list["columns"].size(); ++c) {
+            const std::string column = list["columns"][c];
+            EXPECT_EQ(list["rows"][r][c], all[r][column]) << column << " of row " << r;
+        }
+    EXPECT_EQ(list["rows"][0][1], "Atta");
+}

@@ -14,6 +14,7 @@ import type {
 } from '../customers/loyaltyService';
 import type {
   BarcodeDetection,
+  InventoryList,
   NewProduct,
   Product,
   ProductChanges,
@@ -92,6 +93,7 @@ export interface CoreOperations {
   getQuickAddProducts: Op<[], Product[]>;
   getProductByBarcode: Op<[barcode: string], Product | null>;
   getProductById: Op<[id: number], Product | null>;
+  getInventoryList: Op<[], InventoryList>;
   detectBarcodeFormat: Op<[text: string], BarcodeDetection>;
   hasValidCheckDigit: Op<[code: string, firstWeight: 1 | 3], boolean>;
   computeCheckDigit: Op<[digits: string, length: number, firstWeight: 1 | 3], number>;
@@ -232,6 +234,7 @@ const NAMES = {
   getQuickAddProducts: true,
   getProductByBarcode: true,
   getProductById: true,
+  getInventoryList: true,
   detectBarcodeFormat: true,
   hasValidCheckDigit: true,
   computeCheckDigit: true,

@@ -15,9 +15,11 @@ import { StockAdjustmentDialog } from './StockAdjustmentDialog';
 import { SuppliersPanel } from './SuppliersPanel';
 import {
   deleteProduct,
-  getAllProducts,
+  getInventoryRows,
+  getProductById,
   getProductCategories,
   getUnsoldInStockProducts,
+  type InventoryRow,
   type Product,
 } from './productService';
 import { getActiveSuppliers, type Supplier } from './supplierService';
@@ -43,7 +45,7 @@ export interface Haystack {
   starts: number[];
 }
 
-export function haystackOf(rows: Product[]): Haystack {
+export function haystackOf(rows: InventoryRow[]): Haystack {
   const parts: string[] = [];
   const starts: number[] = [];
   let at = 0;
@@ -57,12 +59,17 @@ export function haystackOf(rows: Product[]): Haystack {
 }
 
 /** Rows whose category is the chosen one and whose name, barcode or brand holds the text. */
-export function filterProducts(rows: Product[], hay: Haystack, text: string, category: string): Product[] {
+export function filterProducts<T extends Pick<InventoryRow, 'category'>>(
+  rows: T[],
+  hay: Haystack,
+  text: string,
+  category: string,
+): T[] {
   // The separators never match: a needle holding one finds nothing, as no field holds them.
   const needle = text.trim() === '' ? '' : text.toLowerCase();
   if (needle.includes('\n') || needle.includes('\u0001')) return [];
   if (!needle) return category ? rows.filter((p) => p.category === category) : rows;
-  const out: Product[] = [];
+  const out: T[] = [];
   let row = 0;
   for (let at = hay.text.indexOf(needle); at !== -1;) {
     // The row holding this match: the starts are in order, so the search only moves forward.
@@ -75,7 +82,7 @@ export function filterProducts(rows: Product[], hay: Haystack, text: string, cat
 }
 
 interface Loaded {
-  products: Product[];
+  products: InventoryRow[];
   haystack: Haystack;
   categories: string[];
   suppliers: Supplier[];
@@ -91,7 +98,7 @@ export function InventoryScreen() {
     let live = true;
     void (async () => {
       try {
-        const products = await getAllProducts();
+        const products = await getInventoryRows();
         const categories = await getProductCategories();
         const suppliers = await getActiveSuppliers();
         if (live) setData({ products, haystack: haystackOf(products), categories, suppliers });
@@ -138,7 +145,7 @@ export function InventoryScreen() {
 type Dialog =
   | { kind: 'form'; product: Product | null }
   | { kind: 'adjust'; product: Product }
-  | { kind: 'delete'; product: Product }
+  | { kind: 'delete'; product: InventoryRow }
   | null;
 
 function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
@@ -155,6 +162,23 @@ function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
   const done = () => {
     setDialog(null);
     reload();
+  };
+  // The list holds a few columns of each product; a dialog gets the whole product.
+  const open = (kind: 'form' | 'adjust' | 'delete', row: InventoryRow) => {
+    if (kind === 'delete') {
+      setDialog({ kind, product: row });
+      return;
+    }
+    getProductById(row.id).then(
+      (product) => {
+        if (product) setDialog({ kind, product });
+        else reload();
+      },
+      (err: unknown) => {
+        console.error('[inventory] Reading the product failed:', err);
+        showToast('Failed to load inventory', 'error');
+      },
+    );
   };
 
   return (
@@ -192,9 +216,9 @@ function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
       {data === null ? (
         <p className="table-empty">Loading inventory…</p>
       ) : gallery ? (
-        <ProductGallery rows={rows} onDialog={setDialog} />
+        <ProductGallery rows={rows} onOpen={open} />
       ) : (
-        <ProductList rows={rows} onDialog={setDialog} />
+        <ProductList rows={rows} onOpen={open} />
       )}
       {dialog?.kind === 'form' && data && (
         <ProductFormDialog
@@ -267,7 +291,9 @@ function VirtualTable<T>({
   );
 }
 
-function ProductList({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog): void }) {
+type Open = (kind: 'form' | 'adjust' | 'delete', row: InventoryRow) => void;
+
+function ProductList({ rows, onOpen }: { rows: InventoryRow[]; onOpen: Open }) {
   const { format } = useCurrency();
   return (
     <VirtualTable
@@ -307,7 +333,7 @@ function ProductList({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog):
           <td className="num">{format(Number(p.selling_price) || 0)}</td>
           <td className={`num stock ${isLow(p) ? 'low' : 'ok'}`}>{p.stock_quantity}</td>
           <td>
-            <RowActions product={p} onDialog={onDialog} withDelete />
+            <RowActions product={p} onOpen={onOpen} withDelete />
           </td>
         </tr>
       )}
@@ -315,15 +341,7 @@ function ProductList({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog):
   );
 }
 
-function RowActions({
-  product,
-  onDialog,
-  withDelete,
-}: {
-  product: Product;
-  onDialog(d: Dialog): void;
-  withDelete: boolean;
-}) {
+function RowActions({ product, onOpen, withDelete }: { product: InventoryRow; onOpen: Open; withDelete: boolean }) {
   return (
     <div className="inventory-actions">
       <button
@@ -331,7 +349,7 @@ function RowActions({
         className="icon-button"
         title="Adjust Stock"
         aria-label={`Adjust Stock of ${product.name}`}
-        onClick={() => onDialog({ kind: 'adjust', product })}
+        onClick={() => onOpen('adjust', product)}
       >
         <SlidersHorizontal size={16} />
       </button>
@@ -340,7 +358,7 @@ function RowActions({
         className="icon-button"
         title="Edit"
         aria-label={`Edit ${product.name}`}
-        onClick={() => onDialog({ kind: 'form', product })}
+        onClick={() => onOpen('form', product)}
       >
         <Pencil size={16} />
       </button>
@@ -350,7 +368,7 @@ function RowActions({
           className="icon-button danger"
           title="Delete"
           aria-label={`Delete ${product.name}`}
-          onClick={() => onDialog({ kind: 'delete', product })}
+          onClick={() => onOpen('delete', product)}
         >
           <Trash2 size={16} />
         </button>
@@ -362,7 +380,7 @@ function RowActions({
 const CARD_WIDTH = 220;
 const CARD_HEIGHT = 250;
 
-function ProductGallery({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialog): void }) {
+function ProductGallery({ rows, onOpen }: { rows: InventoryRow[]; onOpen: Open }) {
   const { format } = useCurrency();
   const scroller = useRef<HTMLDivElement | null>(null);
   const [columns, setColumns] = useState(4);
@@ -409,7 +427,7 @@ function ProductGallery({ rows, onDialog }: { rows: Product[]; onDialog(d: Dialo
                 </span>
                 <span className="inventory-card-price">{format(Number(p.selling_price) || 0)}</span>
                 <span className={`stock ${isLow(p) ? 'low' : 'ok'}`}>{p.stock_quantity} in stock</span>
-                <RowActions product={p} onDialog={onDialog} withDelete={false} />
+                <RowActions product={p} onOpen={onOpen} withDelete={false} />
               </article>
             ))}
           </div>
@@ -424,7 +442,7 @@ function DeleteProductDialog({
   onClose,
   onDeleted,
 }: {
-  product: Product;
+  product: InventoryRow;
   onClose(): void;
   onDeleted(): void;
 }) {

@@ -92,6 +92,42 @@ export const getQuickAddProducts = () => callCore('getQuickAddProducts');
 export const getProductByBarcode = (barcode: string) => callCore('getProductByBarcode', barcode);
 export const getProductById = (id: number) => callCore('getProductById', id);
 
+/** The columns of a product the inventory list shows and filters on. */
+export type InventoryRow = Pick<
+  Product,
+  | 'id'
+  | 'name'
+  | 'brand'
+  | 'barcode'
+  | 'barcode_format'
+  | 'category'
+  | 'selling_price'
+  | 'purchase_price'
+  | 'stock_quantity'
+  | 'reorder_point'
+  | 'uom'
+  | 'image_key'
+>;
+
+/** Every product as arrays in the order of `columns`: far less to send than a record each. */
+export interface InventoryList {
+  columns: string[];
+  rows: unknown[][];
+}
+
+/** Every product's list columns, by name. */
+export async function getInventoryRows(): Promise<InventoryRow[]> {
+  const { columns, rows } = await callCore('getInventoryList');
+  const out = new Array<InventoryRow>(rows.length);
+  for (let i = 0; i < rows.length; i++) {
+    const record: Record<string, unknown> = {};
+    const row = rows[i];
+    for (let c = 0; c < columns.length; c++) record[columns[c]] = row[c];
+    out[i] = record as unknown as InventoryRow;
+  }
+  return out;
+}
+
 export const detectBarcodeFormat = (text: string) => callCore('detectBarcodeFormat', text);
 export const hasValidCheckDigit = (code: string, firstWeight: 1 | 3) =>
   callCore('hasValidCheckDigit', code, firstWeight);
