@@ -19,13 +19,20 @@ async function shop() {
   const add = (name: string, brand: string, category: string, stock: number) =>
     core.callCore('addProduct', {
       name,
+      short_name: '',
       brand,
+      company: '',
       category,
+      sub_category: 'Miscellaneous',
       selling_price: 50,
       purchase_price: 30,
+      mrp: 60,
       stock_quantity: stock,
       reorder_point: 5,
       uom: 'PC',
+      hsn_code: '',
+      gst_rate: 0,
+      is_quick_add: 0,
     });
   await add('Basmati Rice 5kg', 'India Gate', 'Grocery', 3);
   await add('Bath Soap', 'Mysore Sandal', 'Personal Care', 40);
