@@ -187,11 +187,11 @@ sqlite3* Database::require() const {
     return db_;
 }
 
-json Database::run(const std::string& sql, const json& params, bool firstOnly) {
+void Database::step(const std::string& sql, const json& params, bool firstOnly,
+                    const std::function<void(sqlite3_stmt*, int columns)>& onRow) {
     sqlite3* db = require();
     Lease st(*this, sql);
-    json rows = json::array();
-    if (!st.stmt) return rows;  // blank text or only a comment
+    if (!st.stmt) return;  // blank text or only a comment
 
     if (!params.is_null() && !params.is_array()) throw Error("Parameters must be a list");
     int index = 1;
@@ -203,13 +203,33 @@ json Database::run(const std::string& sql, const json& params, bool firstOnly) {
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throw Error(engineMessage(db));
-        json row = json::object();
-        for (int i = 0; i < columns; ++i)
-            row[sqlite3_column_name(st.stmt, i)] = columnValue(st.stmt, i);
-        rows.push_back(std::move(row));
+        onRow(st.stmt, columns);
         if (firstOnly) break;
     }
+}
+
+json Database::run(const std::string& sql, const json& params, bool firstOnly) {
+    json rows = json::array();
+    step(sql, params, firstOnly, [&rows](sqlite3_stmt* st, int columns) {
+        json row = json::object();
+        for (int i = 0; i < columns; ++i) row[sqlite3_column_name(st, i)] = columnValue(st, i);
+        rows.push_back(std::move(row));
+    });
     return rows;
+}
+
+json Database::queryTable(const std::string& sql, const json& params) {
+    json names = json::array();
+    json rows = json::array();
+    step(sql, params, false, [&](sqlite3_stmt* st, int columns) {
+        if (names.empty())
+            for (int i = 0; i < columns; ++i) names.push_back(sqlite3_column_name(st, i));
+        json row = json::array();
+        row.get_ref<json::array_t&>().reserve(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) row.push_back(columnValue(st, i));
+        rows.push_back(std::move(row));
+    });
+    return {{"columns", std::move(names)}, {"rows", std::move(rows)}};
 }
 
 json Database::query(const std::string& sql, const json& params) {

@@ -56,6 +56,9 @@ class Database {
     // Rows as objects keyed by column name; of two same-name columns the later wins.
     json query(const std::string& sql, const json& params = json::array());
     json queryOne(const std::string& sql, const json& params = json::array());
+    // The rows as arrays in column order: {"columns": [...], "rows": [[...], ...]}, the columns
+    // named once a row is read. For long lists, where a record per row costs more than reading it.
+    json queryTable(const std::string& sql, const json& params = json::array());
     void execute(const std::string& sql, const json& params = json::array());
     // When `insertIds` is given it receives, per step, the connection's last inserted row id
     // after that step (how a caller learns the id its own insert step made).
@@ -78,6 +81,8 @@ class Database {
     sqlite3* require() const;
     void dropStatements();
     json run(const std::string& sql, const json& params, bool firstOnly);
+    void step(const std::string& sql, const json& params, bool firstOnly,
+              const std::function<void(sqlite3_stmt*, int columns)>& onRow);
     void requestSave() {
         if (onWrite) onWrite();
     }

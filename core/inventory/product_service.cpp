@@ -1,7 +1,5 @@
 #include "inventory/product_service.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 
@@ -60,47 +58,9 @@ json getAllProducts(Core& core, std::optional<std::int64_t> limit) {
 }
 
 json getInventoryList(Core& core) {
-    static const std::array<const char*, 12> kColumns = {
-        "id",       "name",          "brand",          "barcode",        "barcode_format",
-        "category", "selling_price", "purchase_price", "stock_quantity", "reorder_point",
-        "uom",      "image_key"};
-    std::string sql = "SELECT ";
-    json columns = json::array();
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
-        sql += (i ? ", " : "") + std::string(kColumns[i]);
-        columns.push_back(kColumns[i]);
-    }
-    sql += " FROM products ORDER BY name, id";
-    sqlite3* db = core.db().handle();
-    if (!db) return core.db().query(sql);  // reports the closed database
-    RawStatement statement(db, sql.c_str());
-    sqlite3_stmt* st = statement.get();
-    json rows = json::array();
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        json row = json::array();
-        row.get_ref<json::array_t&>().reserve(kColumns.size());
-        for (int c = 0; c < static_cast<int>(kColumns.size()); ++c) {
-            switch (sqlite3_column_type(st, c)) {
-                case SQLITE_NULL:
-                    row.push_back(nullptr);
-                    break;
-                case SQLITE_INTEGER:
-                    row.push_back(sqlite3_column_int64(st, c));
-                    break;
-                case SQLITE_FLOAT:
-                    row.push_back(sqlite3_column_double(st, c));
-                    break;
-                default:
-                    row.push_back(
-                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
-    return {{"columns", std::move(columns)}, {"rows", std::move(rows)}};
+    return core.db().queryTable(
+        "SELECT id, name, brand, barcode, barcode_format, category, selling_price, purchase_price, "
+        "stock_quantity, reorder_point, uom, image_key FROM products ORDER BY name, id");
 }
 
 json searchProducts(Core& core, const std::string& text) {

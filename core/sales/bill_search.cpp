@@ -150,19 +150,14 @@ void markVoided(Index& index, std::int64_t id) {
 
 }  // namespace
 
-std::optional<json> searchBillsInMemory(Database& db, const std::string& text, std::size_t limit) {
+std::optional<json> searchBillsInMemory(Database& db, const std::string& text,
+                                        const std::string& pattern, std::size_t limit) {
     if (text.find(kFieldSeparator) != std::string::npos || text.find(kRowEnd) != std::string::npos)
         return std::nullopt;
     sqlite3* handle = db.handle();
     if (!handle) return std::nullopt;  // the caller's query reports the closed database
     std::string needle;
     appendLowerAscii(needle, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    pattern += '%';
 
     Index& index = theIndex();
     // A few rounds: each one either answers or learns of a void; a copy found wrong otherwise is

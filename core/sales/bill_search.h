@@ -15,9 +15,11 @@
 
 namespace sv::sales {
 
-// The same rows as "not void, bill_number or salesman_name LIKE %text% (wildcards literal),
-// newest first, at most `limit`"; nullopt when the text holds a character the copy uses as a
-// separator, which the caller then answers with SQL.
-std::optional<json> searchBillsInMemory(Database& db, const std::string& text, std::size_t limit);
+// The same rows as "not void, bill_number or salesman_name LIKE `pattern` ESCAPE '\', newest
+// first, at most `limit`", where `pattern` is `text` with its wildcards escaped and surrounded by
+// "%"; nullopt when the text holds a character the copy uses as a separator, which the caller
+// then answers with SQL.
+std::optional<json> searchBillsInMemory(Database& db, const std::string& text,
+                                        const std::string& pattern, std::size_t limit);
 
 }  // namespace sv::sales

@@ -103,7 +103,8 @@ json getLast7DaysSales(Core& core) {
 json getAllBills(Core& core, const std::string& search) {
     const std::string text = trim(search);
     if (!text.empty())
-        if (auto rows = searchBillsInMemory(core.db(), text, 100)) return std::move(*rows);
+        if (auto rows = searchBillsInMemory(core.db(), text, containsPattern(text), 100))
+            return std::move(*rows);
     return core.db().query(
         "SELECT b.* FROM bills b WHERE " + kNotVoid +
             " AND (?1 = '' OR b.bill_number LIKE ?2 ESCAPE '\\' OR b.salesman_name LIKE ?2 "

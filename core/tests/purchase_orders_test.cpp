@@ -49,7 +49,7 @@ class PurchaseOrders : public svtest::StockRoomDb {
     std::int64_t supplier = 0, rice = 0, salt = 0, tea = 0;
 };
 
-TEST_F(PurchaseOrders, AnOrderAndItsLinesAreWrittenTogether) {
+TEST_F(PurchaseOrders, AnOrderAndItsLinesAreStoredTogether) {
     addSupplierRow("Other", "9845022222");
     const std::int64_t first = order({orderLine(rice, 10, 42.5), orderLine(salt, 3, 9.99)});
     setNow(kNow + 3600);
