@@ -1,7 +1,7 @@
 // The stock room: the catalogue with its stock, the suppliers, the purchase orders and the stock
 // that has not sold. A shop may hold a few hundred thousand products, so the lists draw only the
 // rows in view and the search filters a lower-cased copy made once per load.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Box, LayoutGrid, List, Pencil, Plus, SlidersHorizontal, Trash2, X } from 'lucide-react';
 import { BarcodeView } from '../labels/BarcodeView';
@@ -13,6 +13,7 @@ import { ProductThumbnail } from './ProductThumbnail';
 import { PurchaseOrdersPanel } from './PurchaseOrdersPanel';
 import { StockAdjustmentDialog } from './StockAdjustmentDialog';
 import { SuppliersPanel } from './SuppliersPanel';
+import { VirtualTable } from '../shared/VirtualTable';
 import {
   deleteProduct,
   getInventoryRows,
@@ -243,60 +244,14 @@ function ItemsTab({ data, reload }: { data: Loaded | null; reload(): void }) {
 
 const ROW_HEIGHT = 64;
 
-/**
- * A table that draws only the rows in view, in its own scrolling box. The box and the virtualizer
- * live in one component, so the box is there when the virtualizer first looks for it.
- */
-function VirtualTable<T>({
-  head,
-  rows,
-  empty,
-  render,
-}: {
-  head: ReactNode[];
-  rows: T[] | null;
-  empty: string;
-  render(row: T): ReactNode;
-}) {
-  const scroller = useRef<HTMLDivElement | null>(null);
-  const virtual = useVirtualizer({
-    count: rows?.length ?? 0,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
-    overscan: 12,
-  });
-  const items = virtual.getVirtualItems();
-  const top = items.length > 0 ? items[0].start : 0;
-  const bottom = items.length > 0 ? virtual.getTotalSize() - items[items.length - 1].end : 0;
-  return (
-    <div className="panel inventory-list" ref={scroller}>
-      <table className="inventory-table">
-        <thead>
-          <tr>{head}</tr>
-        </thead>
-        <tbody>
-          {(rows === null || rows.length === 0) && (
-            <tr>
-              <td colSpan={head.length} className="table-empty">
-                {rows === null ? 'Loading…' : empty}
-              </td>
-            </tr>
-          )}
-          {top > 0 && <tr aria-hidden="true" style={{ height: top }} />}
-          {rows && items.map((item) => render(rows[item.index]))}
-          {bottom > 0 && <tr aria-hidden="true" style={{ height: bottom }} />}
-        </tbody>
-      </table>
-    </div>
-  );
-}
-
 type Open = (kind: 'form' | 'adjust' | 'delete', row: InventoryRow) => void;
 
 function ProductList({ rows, onOpen }: { rows: InventoryRow[]; onOpen: Open }) {
   const { format } = useCurrency();
   return (
     <VirtualTable
+      className="inventory-list"
+      rowHeight={ROW_HEIGHT}
       head={[
         <th key="image">Image</th>,
         <th key="name">Product Name &amp; Brand</th>,
@@ -507,6 +462,8 @@ function DeadStockTab({ loadCount }: { loadCount: number }) {
         <p>Items with zero sales in the last 30 days that are currently in stock.</p>
       </div>
       <VirtualTable
+        className="inventory-list"
+        rowHeight={ROW_HEIGHT}
         head={[
           <th key="product">Product</th>,
           <th key="category">Category</th>,
