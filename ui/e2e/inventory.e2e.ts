@@ -1,7 +1,8 @@
 // The stock room as the owner uses it: a product added with the maker's EAN-13, 18 % GST and its
-// HSN code, its stock adjusted with a reason, a supplier registered, an order of two lines raised
-// and received in two goods receipts, ending on the label screen; every row read back from the
-// saved image with sqlite3.
+// HSN code and a picture, its stock adjusted with a reason, a supplier registered, an order of two
+// lines raised and received in two goods receipts, ending on the label screen with the received
+// quantities queued, and the product sold at the till at its own rate; every row read back from
+// the saved image with sqlite3.
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { AppServer } from './appServer';
@@ -19,9 +20,14 @@ const stored = async (sql: string) => queryImage(await savedImage(page), sql);
 const toast = (text: string) => page.locator('.toast', { hasText: text }).first().waitFor();
 // A valid EAN-13 printed on a pack (check digit 5).
 const EAN = '8901030865275';
+// A 2 × 2 PNG, as a shop's camera picture would arrive, only smaller.
+const PICTURE = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
+  'base64',
+);
 
 describe('inventory', () => {
-  it('the owner adds a product with its own barcode and GST, adjusts its stock, and receives an order in two parts', async () => {
+  it('the owner adds a product with its own barcode, GST and picture, adjusts its stock, receives an order in two parts and sells it', async () => {
     await firstStart(page, server.url);
     await storeImage(page, changedImage(await savedImage(page), SHOP_SQL));
     await page.reload();
@@ -44,15 +50,21 @@ describe('inventory', () => {
     await form.getByLabel('GST Rate').selectOption('18');
     await form.getByLabel('HSN Code').fill('6109');
     await form.getByLabel('Initial Stock').fill('10');
+    await form
+      .locator('input[type="file"]')
+      .setInputFiles({ name: 'shirt.png', mimeType: 'image/png', buffer: PICTURE });
+    await toast('Image uploaded');
+    await form.locator('img.image-editor-picture').waitFor();
     await form.getByRole('button', { name: 'Save Product' }).click();
     await toast('Product added to inventory');
     const shirt = page.locator('tr.inventory-row[data-product="Cotton T-Shirt"]');
     await shirt.waitFor();
+    await shirt.locator('img.product-thumb').waitFor();
     expect(
       await stored(
-        "SELECT barcode, barcode_format, gst_rate, hsn_code, selling_price, stock_quantity FROM products WHERE name = 'Cotton T-Shirt'",
+        "SELECT barcode, barcode_format, gst_rate, hsn_code, selling_price, stock_quantity, image_key <> '' FROM products WHERE name = 'Cotton T-Shirt'",
       ),
-    ).toBe(`${EAN}|EAN-13|18.0|6109|349.0|10`);
+    ).toBe(`${EAN}|EAN-13|18.0|6109|349.0|10|1`);
 
     // Three come back from a customer.
     await shirt.getByRole('button', { name: 'Adjust Stock of Cotton T-Shirt' }).click();
@@ -100,16 +112,21 @@ describe('inventory', () => {
     expect(await stored('SELECT count(*), max(status) FROM purchase_orders')).toBe('1|DRAFT');
 
     // First receipt: 4 shirts and all the butter; second: the 6 shirts left.
-    for (const [shirts, butter] of [
-      ['4', '4'],
-      ['6', '0'],
-    ]) {
+    for (const [shirts, butter, queued] of [
+      ['4', '4', ['4', '4']],
+      // The queue keeps the first receipt's labels until they are printed: 4 + 6 shirts.
+      ['6', '0', ['10', '4']],
+    ] as const) {
       await page.getByRole('button', { name: /GRN/ }).first().click();
       const receipt = page.getByRole('dialog').filter({ hasText: 'Approve' });
       await receipt.getByLabel('Now Receiving of Cotton T-Shirt').fill(shirts);
       await receipt.getByLabel('Now Receiving of Amul Butter 500g').fill(butter);
       await receipt.getByRole('button', { name: /Approve/ }).click();
       await waitForPath(page, '/labels');
+      const queue = page.locator('.labels-queue');
+      await expect
+        .poll(() => queue.getByRole('spinbutton').evaluateAll((els) => els.map((e) => (e as HTMLInputElement).value)))
+        .toEqual([...queued]);
       await page.keyboard.press('Control+i');
       await waitForTitle(page, 'Inventory');
       await page.getByRole('tab', { name: 'Purchases' }).click();
@@ -121,6 +138,27 @@ describe('inventory', () => {
       ),
     ).toBe('Amul Butter 500g:24\nCotton T-Shirt:23');
     expect(await stored('SELECT group_concat(received_quantity) FROM po_items ORDER BY id')).toBe('10,4');
+
+    // At the till the shirt shows its picture and its line carries 18 %.
+    await page.keyboard.press('Control+b');
+    await waitForTitle(page, 'Billing');
+    const search = page.getByRole('textbox', { name: 'Search products' });
+    await search.fill('cotton');
+    const result = page
+      .getByRole('listbox', { name: 'Product results' })
+      .getByRole('option', { name: /Cotton T-Shirt/ });
+    await result.locator('img').waitFor();
+    await result.click();
+    await page.locator('.till-line[data-product="Cotton T-Shirt"] img').waitFor();
+    await page.getByLabel('Cash Tendered').fill('500');
+    await page.keyboard.press('Control+s');
+    await page.getByText(/Bill BILL-00001 processed/).waitFor();
+    expect(
+      await stored(
+        "SELECT product_name, quantity, gst_rate, round(gst_amount, 2), total FROM bill_items WHERE bill_id = (SELECT id FROM bills WHERE bill_number = 'BILL-00001')",
+      ),
+    ).toBe('Cotton T-Shirt|1|18.0|62.82|349.0');
+    expect(await stored("SELECT stock_quantity FROM products WHERE name = 'Cotton T-Shirt'")).toBe('22');
     expect(await stored('PRAGMA integrity_check')).toBe('ok');
   });
 });
