@@ -28,10 +28,13 @@ import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession }
 const EXE = process.env.STORVANE_HOST_EXE || fileURLToPath(new URL('../../../build/storvane', import.meta.url));
 const WEB_INDEX = fileURLToPath(new URL('../../../build/web/index.html', import.meta.url));
 const PINS = { owner: '1111', admin: '2222', cashier: '3333' } as const;
+// The generator of the 300,000-product catalogue, from the native build.
+const GEN_C300 = fileURLToPath(new URL('../../../build/native/tools/storvane-gen-c300', import.meta.url));
 
 function skipReason(): string | null {
   if (!existsSync(EXE)) return `${EXE} is missing`;
   if (statSync(EXE).mtimeMs < statSync(WEB_INDEX).mtimeMs) return `${EXE} is older than build/web`;
+  if (!existsSync(GEN_C300)) return `${GEN_C300} is missing`;
   for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'sqlite3']) {
     try {
       execFileSync('which', [tool], { stdio: 'ignore' });
@@ -550,4 +553,91 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.close();
     }
   }, 300_000);
+  it('the owner receives a purchase order in two parts in the desktop window, on a shop of 300,000 products', async () => {
+    const home = await seededHome('stockroom', '');
+    // The big catalogue replaces the first start's database; the installed users come along.
+    const big = join(home.dir, 'c300.sqlite');
+    execFileSync(GEN_C300, [big], { stdio: 'ignore' });
+    const columns = 'id, username, pin, role, totp_secret, totp_enrolled, needs_pin_reset';
+    execFileSync('sqlite3', ['-bail', big], {
+      input: `ATTACH ${quoted(home.database)} AS f; DELETE FROM users; INSERT INTO users (${columns}) SELECT ${columns} FROM f.users;`,
+    });
+    execFileSync('mv', [big, home.database]);
+    const rice = { name: 'Milton Rice 5kg #1', barcode: '8900010000071' };
+    const biscuits = { name: 'Prestige Biscuits 100g #150000', barcode: '8900020500004' };
+    const stockOf = (p: { barcode: string }) =>
+      Number(sqlite(home.database, `SELECT stock_quantity FROM products WHERE barcode = '${p.barcode}'`));
+    const riceBefore = stockOf(rice);
+    const biscuitsBefore = stockOf(biscuits);
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      await topBarTitle(w, 'Dashboard');
+      await w.chord('i');
+      await topBarTitle(w, 'Inventory');
+      await until('the first rows of the catalogue', () => w.find("//tr[contains(@class,'inventory-row')]"), 120_000);
+      await w.screenshot(`${SHOTS}host-inventory-c300.png`);
+
+      const tab = (name: string) => w.click(`//*[@role='tab' and contains(., '${name}')]`);
+      const field = (label: string) => `//label[span[text()='${label}']]//*[self::input or self::select]`;
+      await tab('Suppliers');
+      await w.click("//button[contains(., 'New Supplier')]");
+      await w.fill(field('Company Name *'), 'Sri Lakshmi Traders');
+      await w.fill(field('Phone *'), '9845011111');
+      await w.click("//button[contains(., 'Save Supplier')]");
+      await until('the supplier in the table', () => w.find("//td[contains(., 'Sri Lakshmi Traders')]"));
+
+      await tab('Purchases');
+      await w.click("//button[contains(., 'New PO')]");
+      await w.click(`${field('Select Supplier')}/option[text()='Sri Lakshmi Traders']`);
+      for (const [product, quantity] of [
+        [rice, '10'],
+        [biscuits, '5'],
+      ] as const) {
+        await w.fill("//input[@placeholder='Search product...']", product.barcode);
+        await w.click(`//ul[@aria-label='Matching products']//button[contains(., '${product.name}')]`);
+        await w.fill(`//input[@aria-label='Quantity of ${product.name}']`, quantity);
+      }
+      await w.click("//button[contains(., 'Create Order')]");
+      await until('the order', () => w.find("//button[contains(., 'GRN')]"));
+      expect(sqlite(home.database, 'SELECT count(*), max(status) FROM purchase_orders')).toBe('1|DRAFT');
+
+      for (const [riceNow, biscuitsNow] of [
+        ['4', '5'],
+        ['6', '0'],
+      ]) {
+        await w.click("//button[contains(., 'GRN')]");
+        await w.fill(`//input[@aria-label='Now Receiving of ${rice.name}']`, riceNow);
+        await w.fill(`//input[@aria-label='Now Receiving of ${biscuits.name}']`, biscuitsNow);
+        await w.click("//button[contains(., 'Approve')]");
+        await until('the label screen', async () =>
+          (await w.run('return location.hash')) === '#/labels' ? true : null,
+        );
+        await w.chord('i');
+        await topBarTitle(w, 'Inventory');
+        await tab('Purchases');
+      }
+      await w.run("location.hash = '#/labels'");
+      await until('the queued labels', () => w.find(`//input[@aria-label='Quantity of ${rice.name}']`));
+      expect(
+        await w.run(
+          "return [...document.querySelectorAll('.labels-queue input[type=number]')].map((e) => e.getAttribute('aria-label') + '=' + e.value)",
+        ),
+      ).toEqual([`Quantity of ${rice.name}=10`, `Quantity of ${biscuits.name}=5`]);
+      // Each receipt is on disk once the label screen shows.
+      expect(sqlite(home.database, 'SELECT status FROM purchase_orders')).toBe('RECEIVED');
+      expect(sqlite(home.database, 'SELECT group_concat(received_quantity) FROM po_items ORDER BY id')).toBe('10,5');
+      expect([stockOf(rice) - riceBefore, stockOf(biscuits) - biscuitsBefore]).toEqual([10, 5]);
+      expect(sqlite(home.database, "SELECT phone FROM suppliers WHERE name = 'Sri Lakshmi Traders'")).toBe(
+        '9845011111',
+      );
+      expect(sqlite(home.database, 'PRAGMA quick_check')).toBe('ok');
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 600_000);
 });

@@ -77,6 +77,8 @@ export interface WindowSession {
   text(xpath: string): Promise<string | null>;
   /** Waits for the element, then clicks it as a pointer would. */
   click(xpath: string): Promise<void>;
+  /** Waits for the field, empties it and types `text` into it, key by key. */
+  fill(xpath: string, text: string): Promise<void>;
   run(script: string, ...args: unknown[]): Promise<unknown>;
   /** Runs a script whose last argument is its callback; answers what it was called with. */
   runAsync(script: string, ...args: unknown[]): Promise<unknown>;
@@ -131,6 +133,13 @@ export async function openWindow(base: string, binary: string): Promise<WindowSe
       const el = await until(xpath, () => find(xpath));
       const r = await wd(base, 'POST', `${path}/element/${el}/click`, {});
       if (r.status !== 200) throw new Error(`click on ${xpath} failed: ${JSON.stringify(r.value)}`);
+    },
+    async fill(xpath, text) {
+      const el = await until(xpath, () => find(xpath));
+      const cleared = await wd(base, 'POST', `${path}/element/${el}/clear`, {});
+      if (cleared.status !== 200) throw new Error(`clearing ${xpath} failed: ${JSON.stringify(cleared.value)}`);
+      const typed = await wd(base, 'POST', `${path}/element/${el}/value`, { text });
+      if (typed.status !== 200) throw new Error(`typing into ${xpath} failed: ${JSON.stringify(typed.value)}`);
     },
     run,
     async runAsync(script, ...args) {
