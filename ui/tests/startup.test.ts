@@ -2,6 +2,12 @@ import { describe, expect, it, vi } from 'vitest';
 import type { StartPhase } from '../src/app/startup';
 import { FakeHost, loadApp, recordLog, texts } from './helpers';
 
+// The daily ticker needs a page; here only its start is seen.
+const scheduler = vi.hoisted(() => ({ starts: [] as Array<[() => string, () => boolean]> }));
+vi.mock('../src/reports/dailyReport', () => ({
+  startDailyReportScheduler: (time: () => string, enabled: () => boolean) => scheduler.starts.push([time, enabled]),
+}));
+
 async function boot(host?: FakeHost) {
   const app = await loadApp(host);
   const startup = await import('../src/app/startup');
@@ -44,9 +50,14 @@ describe('start sequence', () => {
     const { startup, phase } = await boot();
     const seen: StartPhase[] = [];
     startup.useStartStore.subscribe((s) => seen.push(s.phase));
+    const before = scheduler.starts.length;
     await startup.startApplication();
     expect(phase()).toBe('ready');
     expect(seen).not.toContain('setup');
+    // The daily ticker starts once, reading the report time and switch from the settings.
+    expect(scheduler.starts.length).toBe(before + 1);
+    const [time, enabled] = scheduler.starts[before];
+    expect([time(), enabled()]).toEqual(['20:00', true]);
   });
 
   it('a failing expense-category seed is logged as a warning and start goes on', async () => {

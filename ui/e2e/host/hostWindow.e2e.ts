@@ -1,7 +1,8 @@
 // The real desktop window under Xvfb, driven by WebKitWebDriver through the host's automation
 // mode: the owner signs in, sees the dashboard, and logs out through the host's own Yes/No dialog
 // (answered on the X display, as a person would); a receipt goes through the print command; a
-// cashier's sale is on disk the moment its toast shows. Skipped with a warning when the executable
+// cashier's sale is on disk the moment its toast shows; the day's report reaches a stand-in
+// notification service on a private session bus. Skipped with a warning when the executable
 // or a tool is missing, or the executable is older than the interface build it should embed; when
 // CI is set that fails instead. STORVANE_HOST_EXE names another build of the host.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
@@ -22,6 +23,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { receiptHtml } from '../../src/sales/printReceipt';
 import { SHOTS } from '../journey';
+import { startNotificationStandIn } from './notificationService';
 import { BILLS_SQL, SHOP_SQL } from '../shop';
 import { ENTER, freePort, openWindow, startXvfb, until, wd, type WindowSession } from './webdriver';
 
@@ -35,7 +37,7 @@ function skipReason(): string | null {
   if (!existsSync(EXE)) return `${EXE} is missing`;
   if (statSync(EXE).mtimeMs < statSync(WEB_INDEX).mtimeMs) return `${EXE} is older than build/web`;
   if (!existsSync(GEN_C300)) return `${GEN_C300} is missing`;
-  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'sqlite3']) {
+  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'sqlite3', 'dbus-daemon']) {
     try {
       execFileSync('which', [tool], { stdio: 'ignore' });
     } catch {
@@ -69,7 +71,7 @@ interface Home {
   pidFile: string;
 }
 
-function makeHome(parent: string, name: string): Home {
+function makeHome(parent: string, name: string, env: Record<string, string> = {}): Home {
   const dir = join(parent, name);
   const run = join(dir, 'run');
   mkdirSync(join(dir, 'bin'), { recursive: true });
@@ -99,6 +101,7 @@ function makeHome(parent: string, name: string): Home {
       `export XDG_CACHE_HOME=${quoted(join(dir, 'cache'))}`,
       `export XDG_RUNTIME_DIR=${quoted(run)}`,
       `export PATH=${quoted(join(dir, 'bin'))}:"$PATH"`,
+      ...Object.entries(env).map(([key, value]) => `export ${key}=${quoted(value)}`),
       `echo $$ > ${quoted(home.pidFile)}`,
       `exec ${quoted(EXE)} "$@"`,
       '',
@@ -194,8 +197,8 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   }
 
   /** A home whose database a first start made with the installed PINs, then given `sql`. */
-  async function seededHome(name: string, sql: string): Promise<Home> {
-    const home = makeHome(root, name);
+  async function seededHome(name: string, sql: string, env: Record<string, string> = {}): Promise<Home> {
+    const home = makeHome(root, name, env);
     const first = await openWindow(base, home.launcher);
     try {
       await signInScreen(first);
@@ -640,4 +643,44 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.close();
     }
   }, 600_000);
+  it("the day's report reaches the desktop's notification service at the owner's report time", async () => {
+    const desktop = await startNotificationStandIn();
+    try {
+      // Without the accessibility bridge, the private bus carries only what the test is about.
+      const home = await seededHome('report', '', { DBUS_SESSION_BUS_ADDRESS: desktop.address, NO_AT_BRIDGE: '1' });
+      // The report minute is one the ticker, started as the database opens and ticking every
+      // 30 s, cannot miss: it begins at least 45 s from now.
+      const minute = new Date(Math.ceil((Date.now() + 45_000) / 60_000) * 60_000);
+      const hhmm = `${String(minute.getHours()).padStart(2, '0')}:${String(minute.getMinutes()).padStart(2, '0')}`;
+      execFileSync('sqlite3', ['-bail', home.database], {
+        input: `INSERT OR REPLACE INTO settings (key, value) VALUES ('daily_report_time', '${hhmm}'), ('auto_report', 'true');`,
+      });
+      const w = await openWindow(base, home.launcher);
+      try {
+        await signInScreen(w);
+        const shown = await until('the notification', async () => desktop.notified[0] ?? null, 240_000);
+        expect(shown.summary).toBe('Storvane — Daily Report Ready');
+        const lines = shown.body.split('\n');
+        expect(lines[0]).toBe(`📊 Daily Report — ${minute.toLocaleDateString('en-IN')}`);
+        expect(lines.slice(1)).toEqual([
+          '💰 Total Sales: ₹0',
+          '🧾 Bills: 0 | Avg: ₹0',
+          '💸 Total Commission: ₹0',
+          '✅ All stock levels healthy',
+        ]);
+        // The day is kept, so a restart in the same minute cannot report again.
+        const day = `${minute.getFullYear()}-${String(minute.getMonth() + 1).padStart(2, '0')}-${String(minute.getDate()).padStart(2, '0')}`;
+        await until('the report day on disk', async () =>
+          sqlite(home.database, "SELECT value FROM settings WHERE key = 'daily_report_last_day'") === day ? true : null,
+        );
+        expect(desktop.notified).toHaveLength(1);
+      } catch (err) {
+        throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+      } finally {
+        await w.close();
+      }
+    } finally {
+      await desktop.stop();
+    }
+  }, 400_000);
 });

@@ -1,5 +1,5 @@
 // The start sequence: engine, installation configuration (or its set-up), database, settings,
-// expense categories, then ready.
+// expense categories, then ready and the daily ticker.
 import { create } from 'zustand';
 import { makeInitialPins } from '../access/initialPins';
 import { runRfmTagging } from '../customers/customerService';
@@ -8,6 +8,7 @@ import { initDatabase, takeStartNotices } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
+import { startDailyReportScheduler } from '../reports/dailyReport';
 import { formatAmount } from '../shared/currency/format';
 import { showToast } from '../shared/toast';
 
@@ -38,9 +39,13 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
   afterReady();
 }
 
-// Once ready: one customer segmentation run, whose failure is ignored.
+// Once ready: one customer segmentation run, whose failure is ignored, and the daily ticker.
 function afterReady(): void {
   runRfmTagging().catch(() => undefined);
+  startDailyReportScheduler(
+    () => settingsStore.get('daily_report_time') ?? '20:00',
+    () => settingsStore.get('auto_report') === 'true',
+  );
 }
 
 export async function startApplication(): Promise<void> {

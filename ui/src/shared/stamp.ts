@@ -21,3 +21,15 @@ export function localDateTimeOf(stamp: string | null | undefined): string {
   const at = parseStoredStamp(stamp);
   return Number.isNaN(at.getTime()) ? stamp : at.toLocaleString('en-IN');
 }
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** The local calendar day as YYYY-MM-DD, the form the core takes for a day. */
+export function localDayKey(at: Date = new Date()): string {
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
+}
+
+/** The local time of day as HH:MM, 24-hour. */
+export function localHourMinute(at: Date = new Date()): string {
+  return `${two(at.getHours())}:${two(at.getMinutes())}`;
+}
