@@ -3,11 +3,17 @@
 
 #include "reports/gst_portal.h"
 #include "reports/gst_returns.h"
+#include "reports/gstin.h"
 
 namespace sv {
 
 void registerReportOperations(Registry& r) {
     using namespace reports;
+    // Why the shop's GSTIN would not pass the portal, or null: the settings screen checks with it.
+    r.add("checkGstin", [](Core&, const json& a) {
+        const auto problem = gstinProblem(argString(a, 0));
+        return problem ? json(*problem) : json(nullptr);
+    });
     r.add("getGstr3bSummary",
           [](Core& s, const json& a) { return getGstr3bSummary(s, argInt(a, 0), argInt(a, 1)); });
     r.add("getHsnSummary", [](Core& s, const json& a) {

@@ -169,4 +169,18 @@ describe('the scheduler', () => {
     expect(calls).toHaveLength(2);
     hidden(false);
   });
+
+  it('on the stored settings, reads the report time afresh at every tick', async () => {
+    vi.setSystemTime(at('21:29:45'));
+    saved.set('auto_report', 'true');
+    saved.set('daily_report_time', '20:00');
+    const { startDailyReportFromSettings, stopDailyReportScheduler } = await start();
+    startDailyReportFromSettings();
+    await vi.advanceTimersByTimeAsync(30_000); // 21:30:15, still set for 20:00
+    expect(shown).toEqual([]);
+    saved.set('daily_report_time', '21:30');
+    await vi.advanceTimersByTimeAsync(30_000); // 21:30:45
+    expect(shown).toHaveLength(1);
+    stopDailyReportScheduler();
+  });
 });

@@ -3,9 +3,11 @@ import type { StartPhase } from '../src/app/startup';
 import { FakeHost, loadApp, recordLog, texts } from './helpers';
 
 // The daily ticker needs a page; here only its start is seen.
-const scheduler = vi.hoisted(() => ({ starts: [] as Array<[() => string, () => boolean]> }));
+const scheduler = vi.hoisted(() => ({ starts: 0 }));
 vi.mock('../src/reports/dailyReport', () => ({
-  startDailyReportScheduler: (time: () => string, enabled: () => boolean) => scheduler.starts.push([time, enabled]),
+  startDailyReportFromSettings: () => {
+    scheduler.starts += 1;
+  },
 }));
 
 async function boot(host?: FakeHost) {
@@ -50,14 +52,11 @@ describe('start sequence', () => {
     const { startup, phase } = await boot();
     const seen: StartPhase[] = [];
     startup.useStartStore.subscribe((s) => seen.push(s.phase));
-    const before = scheduler.starts.length;
+    const before = scheduler.starts;
     await startup.startApplication();
     expect(phase()).toBe('ready');
     expect(seen).not.toContain('setup');
-    // The daily ticker starts once, reading the report time and switch from the settings.
-    expect(scheduler.starts.length).toBe(before + 1);
-    const [time, enabled] = scheduler.starts[before];
-    expect([time(), enabled()]).toEqual(['20:00', true]);
+    expect(scheduler.starts).toBe(before + 1);
   });
 
   it('a failing expense-category seed is logged as a warning and start goes on', async () => {

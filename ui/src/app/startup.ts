@@ -8,7 +8,7 @@ import { initDatabase, takeStartNotices } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
-import { startDailyReportScheduler } from '../reports/dailyReport';
+import { startDailyReportFromSettings } from '../reports/dailyReport';
 import { formatAmount } from '../shared/currency/format';
 import { showToast } from '../shared/toast';
 
@@ -42,10 +42,7 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
 // Once ready: one customer segmentation run, whose failure is ignored, and the daily ticker.
 function afterReady(): void {
   runRfmTagging().catch(() => undefined);
-  startDailyReportScheduler(
-    () => settingsStore.get('daily_report_time') ?? '20:00',
-    () => settingsStore.get('auto_report') === 'true',
-  );
+  startDailyReportFromSettings();
 }
 
 export async function startApplication(): Promise<void> {

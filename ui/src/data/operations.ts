@@ -184,6 +184,7 @@ export interface CoreOperations {
   buildGstr1Csv: Op<[month: number, year: number], string>;
   buildHsnCsv: Op<[from: string, to: string], string>;
   buildGstr1PortalJson: Op<[month: number, year: number, gstin: string], Gstr1PortalFile>;
+  checkGstin: Op<[gstin: string], string | null>;
 
   // Salesmen.
   getActiveSalesmen: Op<[], Salesman[]>;
@@ -311,6 +312,7 @@ const NAMES = {
   buildGstr1Csv: true,
   buildHsnCsv: true,
   buildGstr1PortalJson: true,
+  checkGstin: true,
   getActiveSalesmen: true,
   addSalesman: true,
   updateSalesman: true,

@@ -109,6 +109,14 @@ export function startDailyReportScheduler(reportTime: () => string, enabled: () 
   };
 }
 
+/** The ticker on the stored report time and switch, read afresh at every tick. */
+export function startDailyReportFromSettings(): void {
+  startDailyReportScheduler(
+    () => settingsStore.get('daily_report_time') ?? '20:00',
+    () => settingsStore.get('auto_report') === 'true',
+  );
+}
+
 export function stopDailyReportScheduler(): void {
   stopRunning?.();
 }

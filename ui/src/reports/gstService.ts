@@ -104,3 +104,4 @@ export function monthNames(locale?: string): string[] {
   const format = new Intl.DateTimeFormat(locale, { month: 'long', timeZone: 'UTC' });
   return Array.from({ length: 12 }, (_, i) => format.format(new Date(Date.UTC(2000, i, 1))));
 }
+export const checkGstin = (gstin: string) => callCore('checkGstin', gstin);
