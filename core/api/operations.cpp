@@ -11,6 +11,7 @@ const Registry& operations() {
         registerCustomerOperations(r);
         registerSalesOperations(r);
         registerStaffOperations(r);
+        registerExpenseOperations(r);
         registerReportOperations(r);
         // Lets the interface's tests compare its table of operations with this registry.
         r.add("listOperations", [](Core&, const json&) { return json(operations().names()); });

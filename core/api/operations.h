@@ -11,6 +11,7 @@ void registerInventoryOperations(Registry& registry);
 void registerCustomerOperations(Registry& registry);
 void registerSalesOperations(Registry& registry);
 void registerStaffOperations(Registry& registry);
+void registerExpenseOperations(Registry& registry);
 void registerReportOperations(Registry& registry);
 
 }  // namespace sv

@@ -4,6 +4,7 @@ import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router'
 import { useSessionStore } from '../access/sessionStore';
 import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { ExpensesScreen } from '../expenses/ExpensesScreen';
 import { GstScreen } from '../reports/GstScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
@@ -23,7 +24,7 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/dashboard', element: <NotBuilt name="dashboard" /> },
   { path: '/billing', element: <BillingScreen /> },
   { path: '/inventory', element: <InventoryScreen /> },
-  { path: '/expenses', element: <NotBuilt name="expenses" /> },
+  { path: '/expenses', element: <ExpensesScreen /> },
   { path: '/salesmen', element: <SalesmenScreen /> },
   // The reports screen's "Bill History" tab, on its own until that screen exists.
   { path: '/reports/bill-history', element: <BillHistoryPanel /> },

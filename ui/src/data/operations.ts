@@ -28,6 +28,14 @@ import type {
   ReceiptLine,
 } from '../inventory/purchaseOrderService';
 import type { NewSupplier, Supplier, SupplierChanges } from '../inventory/supplierService';
+import type {
+  BudgetWarning,
+  CategoryTotal,
+  Expense,
+  ExpenseCategory,
+  ExpensesToday,
+  NewExpense,
+} from '../expenses/expenseService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
 import type {
   Bill,
@@ -192,6 +200,15 @@ export interface CoreOperations {
   updateSalesman: Op<[id: number, changes: SalesmanChanges], null>;
   deactivateSalesman: Op<[id: number], null>;
   getSalesmenTodayStats: Op<[], SalesmanTodayStats[]>;
+
+  // Expenses and budgets; days are "YYYY-MM-DD", today is the local date.
+  getExpenseCategories: Op<[], ExpenseCategory[]>;
+  getExpenses: Op<[from: string | null, to: string | null, category: string | null], Expense[]>;
+  addExpense: Op<[expense: NewExpense], BudgetWarning | null>;
+  getTodayExpensesTotal: Op<[], number>;
+  getExpensesToday: Op<[], ExpensesToday>;
+  getExpensesTotalForDate: Op<[date: string], number>;
+  getExpensesByCategory: Op<[from: string, to: string], CategoryTotal[]>;
 }
 
 export type OperationName = keyof CoreOperations;
@@ -318,6 +335,13 @@ const NAMES = {
   updateSalesman: true,
   deactivateSalesman: true,
   getSalesmenTodayStats: true,
+  getExpenseCategories: true,
+  getExpenses: true,
+  addExpense: true,
+  getTodayExpensesTotal: true,
+  getExpensesToday: true,
+  getExpensesTotalForDate: true,
+  getExpensesByCategory: true,
 } satisfies Record<OperationName, true>;
 
 /** The names of the table, as values. */
