@@ -37,9 +37,11 @@ const READS = [
   ['getTopProducts', []],
   ['getLast7DaysSales', []],
   ['getSalesmanPerformance', []],
-  ['getLowStockProducts', []],
+  ['getLowStockProducts', [8]],
   ['getExpensesToday', []],
 ];
+// What the read cost before it took the card's eight: every product that runs low.
+const WHOLE_LOW_STOCK = ['getLowStockProducts', []];
 
 const day = execFileSync(
   'sqlite3',
@@ -52,6 +54,14 @@ const day = execFileSync(
 ).trim();
 // 20:00 local time of that day: the shop's figures for the day are nearly complete.
 const evening = new Date(`${day}T20:00:00`);
+
+// The core reads the time through Date.now: shifted to `at`, it still flows, and
+// performance.now (what is timed) is left alone.
+function shiftClock(at) {
+  const realNow = Date.now.bind(Date);
+  const offset = at - realNow();
+  Date.now = () => realNow() + offset;
+}
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (n) => (n === undefined ? '—' : `${n < 1 ? n.toFixed(2) : n.toFixed(1)} ms`);
@@ -67,9 +77,9 @@ symlinkSync(image, served);
 const reads = await (async () => {
   const { page, url, close } = await openBenchPage({ root, benchDir, wasmDir });
   try {
-    await page.clock.install({ time: evening });
+    await page.evaluate(shiftClock, evening.getTime());
     return await page.evaluate(
-      async ({ imageUrl, reads, runs }) => {
+      async ({ imageUrl, reads, wholeLowStock, runs }) => {
         const { call, timeCalls } = globalThis.svBench;
         await globalThis.svBench.create(true);
         await globalThis.svBench.open(imageUrl);
@@ -78,13 +88,15 @@ const reads = await (async () => {
           return Array.isArray(r) ? r.length : Array.isArray(r?.items) ? r.items.length : 1;
         });
         const each = reads.map(([op, args]) => timeCalls(() => call(op, args), runs));
+        const whole = timeCalls(() => call(...wholeLowStock), runs);
+        const wholeRows = call(...wholeLowStock).length;
         const all = timeCalls(() => {
           for (const [op, args] of reads) call(op, args);
         }, runs);
         const stats = call('getTodayStats', []);
-        return { sizes, each, all, bills: stats.total_bills };
+        return { sizes, each, all, whole, wholeRows, bills: stats.total_bills };
       },
-      { imageUrl: url(served), reads: READS, runs },
+      { imageUrl: url(served), reads: READS, wholeLowStock: WHOLE_LOW_STOCK, runs },
     );
   } finally {
     await close();
@@ -94,8 +106,11 @@ const reads = await (async () => {
 
 console.log(`\nDashboard on S3, "today" = ${day} (${reads.bills} bills); median (fastest) of ${runs}`);
 console.log('| read | WebAssembly (Chromium) | rows |\n|---|---|---|');
-READS.forEach(([op], i) =>
-  console.log(`| ${op} | ${ms(reads.each[i].ms)} (${ms(reads.each[i].min)}) | ${reads.sizes[i]} |`),
+READS.forEach(([op, args], i) =>
+  console.log(`| ${op}(${args.join(', ')}) | ${ms(reads.each[i].ms)} (${ms(reads.each[i].min)}) | ${reads.sizes[i]} |`),
+);
+console.log(
+  `| getLowStockProducts without a limit | ${ms(reads.whole.ms)} (${ms(reads.whole.min)}) | ${reads.wholeRows} |`,
 );
 console.log(`| **one refresh (all six)** | **${ms(reads.all.ms)}** (${ms(reads.all.min)}) | |`);
 
@@ -137,13 +152,17 @@ function probe() {
 
 let paint = null;
 if (existsSync(join(webDir, 'index.html')) && existsSync(join(webDir, 'storvane-core.wasm'))) {
-  const app = await openAppOnImage({ root, webDir, image, initScript: probe });
+  const app = await openAppOnImage({
+    root,
+    webDir,
+    image,
+    initScript: `(${probe.toString()})(); (${shiftClock.toString()})(${evening.getTime()});`,
+  });
   const { page } = app;
   const shell = [];
   const figures = [];
   let revenue = '';
   try {
-    await page.clock.install({ time: evening });
     page.on('dialog', (d) => void d.accept());
     for (let i = 0; i < logins + 1; i += 1) {
       await app.signIn(PINS.owner);

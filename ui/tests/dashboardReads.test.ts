@@ -50,7 +50,22 @@ async function shopWithOneSale() {
 describe('dashboard reads', () => {
   it('answer from the page copy and leave nothing to save', async () => {
     const { core, mod, saves, readDashboard } = await shopWithOneSale();
+    for (const stock of [9, 3, 0, 7, 1, 5, 2, 8, 4])
+      await core.callCore('addProduct', { name: `Low ${stock}`, stock_quantity: stock, reorder_point: 9 } as never);
+    core.takePages(mod);
+    saves.mockClear();
     const data = await readDashboard();
+    // Nine run low; the card's eight come lowest first.
+    expect(data.lowStock.map((p) => p.name)).toEqual([
+      'Low 0',
+      'Low 1',
+      'Low 2',
+      'Low 3',
+      'Low 4',
+      'Low 5',
+      'Low 7',
+      'Low 8',
+    ]);
     expect(data.stats).toMatchObject({ total_sales: 550, total_bills: 1, total_items: 2 });
     expect(data.topProducts).toEqual([{ product_name: 'Amul Butter 500g', total_qty: 2, total_revenue: 550 }]);
     expect(data.expenses).toEqual({ total: 0, count: 0 });

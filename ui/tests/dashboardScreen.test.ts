@@ -170,6 +170,7 @@ describe('stock replenishment', () => {
   ])('with $count low-stock products lists the first $listed.length', async ({ count, listed }) => {
     answer({ lowStock: count });
     await show();
+    expect(products.getLowStockProducts).toHaveBeenCalledWith(8);
     const panel = screen.getByRole('region', { name: 'Stock Replenishment Required' });
     await waitFor(() =>
       expect([...panel.querySelectorAll('tbody tr')].map((r) => r.getAttribute('data-product'))).toEqual(listed),

@@ -16,11 +16,10 @@ import {
   Wallet,
 } from 'lucide-react';
 import { useCurrency } from '../shared/currency';
-import { compactAmount, monthAndDay, netProfit } from './dashboardData';
+import { compactAmount, LOW_STOCK_SHOWN, monthAndDay, netProfit } from './dashboardData';
 import { useCountUp, useDashboard } from './useDashboard';
 import './dashboard.css';
 
-const LOW_STOCK_SHOWN = 8;
 const TOP_ROWS = 5;
 
 type Tone = 'green' | 'red' | 'yellow' | 'blue';

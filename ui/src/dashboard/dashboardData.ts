@@ -13,6 +13,9 @@ import {
 } from '../sales/billService';
 import { convertAmount, currencySymbolOf, type CurrencyState } from '../shared/currency';
 
+/** "Stock Replenishment Required" lists this many; the read asks for no more. */
+export const LOW_STOCK_SHOWN = 8;
+
 export interface DashboardData {
   stats: TodayStats;
   topProducts: TopProduct[];
@@ -47,7 +50,7 @@ export async function readDashboard(): Promise<DashboardData> {
     getTopProducts(),
     getLast7DaysSales(),
     getSalesmanPerformance(),
-    getLowStockProducts(),
+    getLowStockProducts(LOW_STOCK_SHOWN),
     getExpensesToday(),
   ]);
   return {
