@@ -65,7 +65,11 @@ export function DashboardScreen() {
   const lowStock = data.lowStock.slice(0, LOW_STOCK_SHOWN);
 
   return (
-    <div className="dashboard-screen" data-refreshed={refreshedAt ? refreshedAt.getTime() : undefined}>
+    <div
+      className="dashboard-screen"
+      data-screen="dashboard"
+      data-refreshed={refreshedAt ? refreshedAt.getTime() : undefined}
+    >
       <header className="page-head dashboard-head">
         <div>
           <h2 className="page-title">Executive Dashboard</h2>
