@@ -24,7 +24,8 @@ void registerInventoryOperations(Registry& r) {
         deleteProduct(s, argInt(a, 0));
         return json(nullptr);
     });
-    r.add("getLowStockProducts", [](Core& s, const json&) { return getLowStockProducts(s); });
+    r.add("getLowStockProducts",
+          [](Core& s, const json& a) { return getLowStockProducts(s, argOptionalInt(a, 0)); });
     r.add("getProductCategories", [](Core& s, const json&) { return getProductCategories(s); });
     r.add("getQuickAddProducts", [](Core& s, const json&) { return getQuickAddProducts(s); });
     r.add("getProductById", [](Core& s, const json& a) { return getProductById(s, argInt(a, 0)); });

@@ -134,10 +134,13 @@ void deleteProduct(Core& core, std::int64_t id) {
     core.db().execute("DELETE FROM products WHERE id = ?", json::array({id}));
 }
 
-json getLowStockProducts(Core& core) {
+json getLowStockProducts(Core& core, std::optional<std::int64_t> limit) {
+    // The dashboard shows the first few: SQLite then keeps only those while it sorts, and the
+    // answer is a few rows instead of every product that runs low. -1 is no limit in SQLite.
     return core.db().query(
         "SELECT * FROM products WHERE stock_quantity <= reorder_point AND stock_quantity >= 0 "
-        "ORDER BY stock_quantity ASC, id ASC");
+        "ORDER BY stock_quantity ASC, id ASC LIMIT ?",
+        json::array({limit ? std::max<std::int64_t>(*limit, 0) : -1}));
 }
 
 json getProductCategories(Core& core) {

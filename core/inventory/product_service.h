@@ -22,8 +22,9 @@ std::int64_t addProduct(Core& core, const json& product);
 // Writes only the catalogue's own fields present in `fields`, in their order there.
 void updateProduct(Core& core, std::int64_t id, const json& fields);
 void deleteProduct(Core& core, std::int64_t id);
-// 0 <= stock_quantity <= reorder_point, lowest stock first.
-json getLowStockProducts(Core& core);
+// Products from 0 stock up to their reorder point, lowest stock first; the first `limit` when
+// given.
+json getLowStockProducts(Core& core, std::optional<std::int64_t> limit = std::nullopt);
 json getProductCategories(Core& core);
 json getQuickAddProducts(Core& core);
 // The product carrying exactly this code, or null. A scan's code can sit inside more than 50

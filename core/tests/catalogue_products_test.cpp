@@ -233,6 +233,30 @@ TEST_F(Catalogue, LowStockIsInclusiveAndSkipsNegativeStock) {
     EXPECT_EQ(call("getLowStockProducts", json::array())["result"].size(), 4u);
 }
 
+TEST_F(Catalogue, LowStockLimitKeepsTheLowestFirst) {
+    for (int stock : {3, 0, 2, 1, 4})
+        inv::addProduct(core, formProduct("Stock " + std::to_string(stock),
+                                          {{"stock_quantity", stock}, {"reorder_point", 5}}));
+    const struct {
+        json args;
+        json names;
+    } cases[] = {
+        {json::array({2}), json::parse(R"(["Stock 0","Stock 1"])")},
+        {json::array({0}), json::array()},
+        {json::array({-3}), json::array()},
+        {json::array({9}), json::parse(R"(["Stock 0","Stock 1","Stock 2","Stock 3","Stock 4"])")},
+        {json::array({nullptr}),
+         json::parse(R"(["Stock 0","Stock 1","Stock 2","Stock 3","Stock 4"])")},
+        {json::array(), json::parse(R"(["Stock 0","Stock 1","Stock 2","Stock 3","Stock 4"])")},
+    };
+    for (const auto& c : cases) {
+        json names = json::array();
+        for (const auto& p : call("getLowStockProducts", c.args)["result"])
+            names.push_back(p["name"]);
+        EXPECT_EQ(names, c.names) << c.args.dump();
+    }
+}
+
 TEST_F(Catalogue, SearchMatchesNameBarcodeAndShortNameAndStopsAtFifty) {
     for (int i = 0; i < 60; ++i) {
         char name[32];

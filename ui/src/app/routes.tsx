@@ -2,6 +2,7 @@
 import { useEffect, type ReactNode } from 'react';
 import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router';
 import { useSessionStore } from '../access/sessionStore';
+import { DashboardScreen } from '../dashboard/DashboardScreen';
 import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
@@ -21,7 +22,7 @@ function NotBuilt({ name }: { name: string }) {
 
 // Screens take their place here as they are built.
 const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
-  { path: '/dashboard', element: <NotBuilt name="dashboard" /> },
+  { path: '/dashboard', element: <DashboardScreen /> },
   { path: '/billing', element: <BillingScreen /> },
   { path: '/inventory', element: <InventoryScreen /> },
   { path: '/expenses', element: <ExpensesScreen /> },

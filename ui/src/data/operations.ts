@@ -96,7 +96,7 @@ export interface CoreOperations {
   addProduct: Op<[product: NewProduct], number>;
   updateProduct: Op<[id: number, changes: ProductChanges], null>;
   deleteProduct: Op<[id: number], null>;
-  getLowStockProducts: Op<[], Product[]>;
+  getLowStockProducts: Op<[limit?: number], Product[]>;
   getProductCategories: Op<[], string[]>;
   getQuickAddProducts: Op<[], Product[]>;
   getProductByBarcode: Op<[barcode: string], Product | null>;

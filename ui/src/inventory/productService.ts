@@ -86,7 +86,9 @@ export const searchProducts = (text: string) => callCore('searchProducts', text)
 export const addProduct = (product: NewProduct) => callCore('addProduct', product);
 export const updateProduct = (id: number, changes: ProductChanges) => callCore('updateProduct', id, changes);
 export const deleteProduct = (id: number) => callCore('deleteProduct', id);
-export const getLowStockProducts = () => callCore('getLowStockProducts');
+/** Stock from 0 up to the reorder point, lowest first; only the first `limit` when given. */
+export const getLowStockProducts = (limit?: number) =>
+  limit === undefined ? callCore('getLowStockProducts') : callCore('getLowStockProducts', limit);
 export const getProductCategories = () => callCore('getProductCategories');
 export const getQuickAddProducts = () => callCore('getQuickAddProducts');
 export const getProductByBarcode = (barcode: string) => callCore('getProductByBarcode', barcode);
