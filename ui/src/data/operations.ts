@@ -5,8 +5,12 @@ import type { Role, SignedInUser, UserListRow } from '../access/userService';
 import type { Coupon, CouponFields, CouponValidation, NewCoupon } from '../customers/couponService';
 import type { Customer, CustomerFields, RfmTagCount } from '../customers/customerService';
 import type {
+  ActivityUnit,
+  LoyaltyActivityBucket,
   LoyaltyConfig,
+  LoyaltyRetention,
   LoyaltySummary,
+  LoyaltyTierCounts,
   MilestoneCheck,
   PointsReversalStep,
   RewardTransaction,
@@ -138,6 +142,9 @@ export interface CoreOperations {
   getLoyaltySummary: Op<[from: string, to: string], LoyaltySummary>;
   getLoyaltyTopRedeemers: Op<[], TopRedeemer[]>;
   getActiveMemberCount: Op<[], number>;
+  getLoyaltyRetention: Op<[from: string, to: string], LoyaltyRetention>;
+  getLoyaltyActivity: Op<[from: string, to: string, unit: ActivityUnit], LoyaltyActivityBucket[]>;
+  getLoyaltyTierCounts: Op<[], LoyaltyTierCounts>;
 
   // Coupons.
   generateCouponCode: Op<[], string>;
@@ -273,6 +280,9 @@ const NAMES = {
   getLoyaltySummary: true,
   getLoyaltyTopRedeemers: true,
   getActiveMemberCount: true,
+  getLoyaltyRetention: true,
+  getLoyaltyActivity: true,
+  getLoyaltyTierCounts: true,
   generateCouponCode: true,
   computeCouponDiscount: true,
   createCoupon: true,
