@@ -60,24 +60,25 @@ export function LoyaltyConfigDialog({ dialog, config, onSaved, onClose }: Props)
         </button>
       </div>
       {DIALOG_FIELDS[dialog].map((f, i) => (
-        <label key={f.key} className="form-field">
-          <span>{f.label}</span>
+        <div key={f.key} className="form-field">
+          <label htmlFor={`loyalty-${f.key}`}>{f.label}</label>
           <input
+            id={`loyalty-${f.key}`}
             // Text, not a number field: a number field hides what was typed when it is not a
             // number, and the refusal would then name the wrong fault.
             inputMode="decimal"
             value={values[f.key] ?? ''}
             autoFocus={i === 0}
-            aria-describedby={`${f.key}-hint`}
+            aria-describedby={`loyalty-${f.key}-hint`}
             onChange={(e) => {
               setRefusal(null);
               setValues((v) => ({ ...v, [f.key]: e.target.value }));
             }}
           />
-          <small id={`${f.key}-hint`} className="loyalty-hint">
+          <small id={`loyalty-${f.key}-hint`} className="loyalty-hint">
             {f.hint}
           </small>
-        </label>
+        </div>
       ))}
       {refusal && (
         <p className="loyalty-refusal" role="alert">
