@@ -19,13 +19,12 @@ json getLoyaltyRetention(Core& core, const std::string& from, const std::string&
     const json row = core.db().queryOne(
         "SELECT COUNT(*) AS buyers, COALESCE(SUM(EXISTS (SELECT 1 FROM bills b WHERE "
         "b.customer_id = x.customer_id AND b.created_at < datetime(?1, 'utc') AND " +
-            kNotVoid +
-            ")), 0) AS returning FROM (SELECT DISTINCT b.customer_id FROM bills b WHERE " +
+            kNotVoid + ")), 0) AS back FROM (SELECT DISTINCT b.customer_id FROM bills b WHERE " +
             localDaysBetween("b.created_at") + " AND b.customer_id IS NOT NULL AND " + kNotVoid +
             ") x",
         json::array({from, to}));
     const double buyers = asNumber(row["buyers"]).value_or(0);
-    const double returning = asNumber(row["returning"]).value_or(0);
+    const double returning = asNumber(row["back"]).value_or(0);
     return {{"buyers", buyers},
             {"returning", returning},
             {"rate", buyers > 0 ? json(returning / buyers * 100) : json(nullptr)}};
