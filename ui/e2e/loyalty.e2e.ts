@@ -65,7 +65,8 @@ describe('loyalty', () => {
     await dialog.waitFor({ state: 'detached' });
     expect(await stored("SELECT value FROM loyalty_config WHERE key = 'rupees_per_point'")).toBe('0.5');
 
-    // At the till: a butter for Ravi, who redeems his 500 points at ₹0.5 each.
+    // At the till: four butters for Ravi, who redeems his 500 points at ₹0.5 each (a bill takes
+    // points up to half its net total, 550 here).
     await page.keyboard.press('Control+b');
     await waitForTitle(page, 'Billing');
     await page
@@ -73,25 +74,26 @@ describe('loyalty', () => {
       .getByRole('button', { name: /Amul Butter/ })
       .click();
     await page.locator('.till-line[data-product="Amul Butter 500g"]').waitFor();
+    await page.getByLabel('Quantity of Amul Butter 500g').fill('4');
     await page.getByRole('textbox', { name: 'Search customer by name or phone' }).fill('Ravi');
     await page.getByRole('option', { name: /Ravi Kumar/ }).click();
     await page.locator('.till-customer-panel', { hasText: 'Points: 500' }).waitFor();
     await page.getByRole('button', { name: 'Redeem Points' }).click();
     await toast('Redeemed 500 points!');
-    // 275 + 12 % GST 33, less 500 × ₹0.5.
-    await expect.poll(() => page.getByTestId('payable').textContent()).toBe('₹58.00');
-    await page.getByLabel('Cash Tendered').fill('100');
+    // 4 × 275 + 12 % GST 132, less 500 × ₹0.5.
+    await expect.poll(() => page.getByTestId('payable').textContent()).toBe('₹982.00');
+    await page.getByLabel('Cash Tendered').fill('1000');
     await page.keyboard.press('Control+s');
-    await page.getByText(/Bill BILL-00001 processed for ₹58\.00/).waitFor();
+    await page.getByText(/Bill BILL-\d+ processed for ₹982\.00/).waitFor();
     expect(
-      await stored("SELECT points_redeemed, points_discount, net_amount FROM bills WHERE bill_number = 'BILL-00001'"),
-    ).toBe('500|250.0|58.0');
+      await stored("SELECT points_redeemed, points_discount, net_amount FROM bills WHERE bill_number LIKE 'BILL-%'"),
+    ).toBe('500|250.0|982.0');
     expect(
       await stored(
         'SELECT rt.type, rt.points FROM reward_transactions rt JOIN bills b ON b.id = rt.bill_id ' +
-          "WHERE b.bill_number = 'BILL-00001' ORDER BY rt.id",
+          "WHERE b.bill_number LIKE 'BILL-%' ORDER BY rt.id",
       ),
-    ).toBe('REDEEM|-500\nEARN|58');
+    ).toBe('EARN|982\nREDEEM|-500');
 
     // Back on the screen: the saving at the new value, and Ravi at the top of the redeemers.
     await page.keyboard.press('Control+l');
