@@ -5,6 +5,7 @@
 #include "customers/customer_service.h"
 #include "customers/loyalty.h"
 #include "customers/loyalty_config.h"
+#include "customers/loyalty_insight.h"
 #include "customers/referrals.h"
 #include "customers/segmentation.h"
 
@@ -86,6 +87,17 @@ void registerLoyalty(Registry& r) {
           [](Core& s, const json&) { return json(getActiveMemberCount(s)); });
 }
 
+void registerLoyaltyInsight(Registry& r) {
+    using namespace customers;
+    r.add("getLoyaltyRetention", [](Core& s, const json& a) {
+        return getLoyaltyRetention(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("getLoyaltyActivity", [](Core& s, const json& a) {
+        return getLoyaltyActivity(s, argString(a, 0), argString(a, 1), argString(a, 2));
+    });
+    r.add("getLoyaltyTierCounts", [](Core& s, const json&) { return getLoyaltyTierCounts(s); });
+}
+
 void registerCoupons(Registry& r) {
     using namespace customers;
     r.add("generateCouponCode",
@@ -136,6 +148,7 @@ void registerCoupons(Registry& r) {
 void registerCustomerOperations(Registry& r) {
     registerCustomerRecords(r);
     registerLoyalty(r);
+    registerLoyaltyInsight(r);
     registerCoupons(r);
 }
 

@@ -6,6 +6,7 @@ import { DashboardScreen } from '../dashboard/DashboardScreen';
 import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
+import { LoyaltyScreen } from '../loyalty/LoyaltyScreen';
 import { GstScreen } from '../reports/GstScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
@@ -36,7 +37,7 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/customers', element: <NotBuilt name="customers" /> },
   { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
   { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
-  { path: '/loyalty', element: <NotBuilt name="loyalty" /> },
+  { path: '/loyalty', element: <LoyaltyScreen /> },
   { path: '/gst', element: <GstScreen /> },
   { path: '/settings', element: <SettingsScreen /> },
   { path: '/settings/labels', element: <LabelSettingsScreen /> },

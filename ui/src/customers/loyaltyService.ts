@@ -71,3 +71,27 @@ export const processReferralReward = (customerId: number, billId: number | null)
 export const getLoyaltySummary = (from: string, to: string) => callCore('getLoyaltySummary', from, to);
 export const getLoyaltyTopRedeemers = () => callCore('getLoyaltyTopRedeemers');
 export const getActiveMemberCount = () => callCore('getActiveMemberCount');
+
+/** Buyers of a period and how many of them had bought before it; `rate` is a percentage, null with no buyers. */
+export interface LoyaltyRetention {
+  buyers: number;
+  returning: number;
+  rate: number | null;
+}
+
+export type ActivityUnit = 'day' | 'hour';
+
+/** Points of one local day ("YYYY-MM-DD") or hour ("YYYY-MM-DD HH:00"). */
+export interface LoyaltyActivityBucket {
+  bucket: string;
+  issued: number;
+  redeemed: number;
+  redemptions: number;
+}
+
+export type LoyaltyTierCounts = Record<'Bronze' | 'Silver' | 'Gold' | 'Platinum', number>;
+
+export const getLoyaltyRetention = (from: string, to: string) => callCore('getLoyaltyRetention', from, to);
+export const getLoyaltyActivity = (from: string, to: string, unit: ActivityUnit) =>
+  callCore('getLoyaltyActivity', from, to, unit);
+export const getLoyaltyTierCounts = () => callCore('getLoyaltyTierCounts');

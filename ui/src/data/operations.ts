@@ -5,8 +5,12 @@ import type { Role, SignedInUser, UserListRow } from '../access/userService';
 import type { Coupon, CouponFields, CouponValidation, NewCoupon } from '../customers/couponService';
 import type { Customer, CustomerFields, RfmTagCount } from '../customers/customerService';
 import type {
+  ActivityUnit,
+  LoyaltyActivityBucket,
   LoyaltyConfig,
+  LoyaltyRetention,
   LoyaltySummary,
+  LoyaltyTierCounts,
   MilestoneCheck,
   PointsReversalStep,
   RewardTransaction,
@@ -146,6 +150,9 @@ export interface CoreOperations {
   getLoyaltySummary: Op<[from: string, to: string], LoyaltySummary>;
   getLoyaltyTopRedeemers: Op<[], TopRedeemer[]>;
   getActiveMemberCount: Op<[], number>;
+  getLoyaltyRetention: Op<[from: string, to: string], LoyaltyRetention>;
+  getLoyaltyActivity: Op<[from: string, to: string, unit: ActivityUnit], LoyaltyActivityBucket[]>;
+  getLoyaltyTierCounts: Op<[], LoyaltyTierCounts>;
 
   // Coupons.
   generateCouponCode: Op<[], string>;
@@ -291,6 +298,9 @@ const NAMES = {
   getLoyaltySummary: true,
   getLoyaltyTopRedeemers: true,
   getActiveMemberCount: true,
+  getLoyaltyRetention: true,
+  getLoyaltyActivity: true,
+  getLoyaltyTierCounts: true,
   generateCouponCode: true,
   computeCouponDiscount: true,
   createCoupon: true,
