@@ -4,7 +4,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createElement } from 'react';
 import { MemoryRouter, Route, Routes } from 'react-router';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CartLine } from '../src/sales/cartStore';
 import { loadApp, PINS } from './helpers';
 
@@ -14,6 +14,12 @@ vi.hoisted(() => {
 });
 
 afterEach(cleanup);
+// jsdom lays nothing out; the list draws the rows that fit in a box of this size.
+beforeEach(() => {
+  vi.spyOn(Element.prototype, 'clientHeight', 'get').mockReturnValue(800);
+  vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(1000);
+});
+afterEach(() => vi.restoreAllMocks());
 
 async function openApp() {
   const { core } = await loadApp();
@@ -266,8 +272,12 @@ describe('customer profile', () => {
       );
     }
     await call('voidBill', bills[11].id);
-    await call('createCoupon', { type: 'FLAT', value: 100, customerId: id, expiresInDays: 30 });
-    await call('createCoupon', { type: 'PERCENT', value: 10, customerId: other.id });
+    const own = await call('createCoupon', { type: 'FLAT', value: 100, customerId: id, expiresInDays: 30 });
+    const used = await call('createCoupon', { type: 'FLAT', value: 50, customerId: id });
+    await call('updateCoupon', used.id, { usage_limit: 0 });
+    const others = await call('createCoupon', { type: 'PERCENT', value: 10, customerId: other.id });
+    // The tenth bill gave her a milestone coupon of her own too.
+    const hers = (await call('getCoupons')).filter((c) => c.customer_id === id && c.id !== used.id).map((c) => c.code);
     const ledger = await call('getCustomerRewardTransactions', id);
     const points = (await call('getCustomerById', id))!.loyalty_points;
 
@@ -286,7 +296,12 @@ describe('customer profile', () => {
     expect(within(rows[1]).getByText('—')).toBeTruthy();
 
     const coupons = screen.getByRole('region', { name: 'Active Coupons' });
-    expect(within(coupons).getAllByRole('listitem')).toHaveLength(1);
+    const listed = within(coupons)
+      .getAllByRole('listitem')
+      .map((li) => li.getAttribute('data-coupon'));
+    expect(listed).toContain(own.code);
+    expect(listed.sort()).toEqual(hers.sort());
+    expect(listed).not.toContain(others.code);
     expect(within(coupons).queryByText('WELCOME10')).toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: /View History/ }));
