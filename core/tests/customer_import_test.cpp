@@ -67,16 +67,16 @@ TEST_F(CustomerImport, MixedFileGivesOneLogLinePerRowAndSavesTheGoodOnes) {
         "Row 9: Invalid phone \"90000abc01\" — must be 10 digits",
         "Row 10: \"Ravi\" imported successfully",
     };
-    EXPECT_EQ(messages(results["value"]), expected);
+    EXPECT_EQ(messages(results["result"]), expected);
     std::vector<bool> oks;
-    for (const auto& r : results["value"]) oks.push_back(r["ok"]);
+    for (const auto& r : results["result"]) oks.push_back(r["ok"]);
     EXPECT_EQ(oks,
               (std::vector<bool>{true, false, false, false, false, false, false, false, true}));
     EXPECT_EQ(count("customers"), 3);
-    EXPECT_TRUE(core.takeSaveRequest());
+    EXPECT_TRUE(results["save"]);
 
     const json asha = byPhone("9000000001");
-    EXPECT_EQ(asha["id"], results["value"][0]["id"]);
+    EXPECT_EQ(asha["id"], results["result"][0]["id"]);
     EXPECT_EQ(asha["address"], "12, MG Road");
     EXPECT_EQ(asha["city"], "Bengaluru");
     EXPECT_EQ(asha["email"], "asha@example.in");
@@ -176,7 +176,7 @@ TEST_F(CustomerImport, CustomerLedgerIsTheirOwnRowsNewestFirst) {
     addLedger(asha, nullptr, "REDEEM", -20, "2024-06-09 10:00:00");
     addLedger(ben, nullptr, "EARN", 99, "2024-06-05 10:00:00");
     addLedger(asha, nullptr, "MILESTONE", 0, "2024-06-09 10:00:00");
-    const json rows = call("getCustomerRewardTransactions", json::array({asha}))["value"];
+    const json rows = call("getCustomerRewardTransactions", json::array({asha}))["result"];
     std::vector<std::string> seen;
     for (const auto& r : rows)
         seen.push_back(r["type"].get<std::string>() + " " + r["created_at"].get<std::string>());
