@@ -164,6 +164,17 @@ json getCoupons(Core& core) {
     return core.db().query("SELECT * FROM coupons ORDER BY created_at DESC, id DESC");
 }
 
+json getCustomerActiveCoupons(Core& core, std::int64_t customerId) {
+    // The expiry reads as local time, as validation reads it.
+    return core.db().query(
+        "SELECT * FROM coupons WHERE customer_id = ?1 AND COALESCE(is_active, 0) != 0 AND "
+        "COALESCE(used_count, 0) < COALESCE(usage_limit, 0) AND (datetime(expires_at, 'utc') IS "
+        "NULL OR "
+        "datetime(expires_at, 'utc') >= ?2) "
+        "ORDER BY datetime(expires_at, 'utc') IS NULL, datetime(expires_at, 'utc'), id",
+        json::array({customerId, nowStamp(core)}));
+}
+
 void deactivateCoupon(Core& core, std::int64_t id) {
     core.db().execute("UPDATE coupons SET is_active = 0 WHERE id = ?", json::array({id}));
 }

@@ -41,6 +41,9 @@ json addCoupon(Core& core, const json& coupon);
 // usage_limit, expires_at, is_active, in that order.
 void updateCoupon(Core& core, std::int64_t id, const json& fields);
 json getCoupons(Core& core);
+// The customer's own coupons that would still pass validation's first checks (active, not used
+// up, not expired), soonest expiry first, those without one last.
+json getCustomerActiveCoupons(Core& core, std::int64_t customerId);
 void deactivateCoupon(Core& core, std::int64_t id);
 
 }  // namespace sv::customers

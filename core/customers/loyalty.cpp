@@ -77,6 +77,12 @@ json getAllRewardTransactions(Core& core, const std::string& from, const std::st
         json::array({from, to}));
 }
 
+json getCustomerRewardTransactions(Core& core, std::int64_t customerId) {
+    return core.db().query(
+        "SELECT * FROM reward_transactions WHERE customer_id = ? ORDER BY created_at DESC, id DESC",
+        json::array({customerId}));
+}
+
 std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId) {
     Database& db = core.db();
     const auto first = [&](const char* type) {

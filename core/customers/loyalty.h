@@ -20,6 +20,8 @@ json findOrCreateCustomer(Core& core, const std::string& phone, const std::strin
 double getPointsBalance(Core& core, std::int64_t customerId);
 // Ledger rows of local calendar dates from..to, newest first, at most 2000.
 json getAllRewardTransactions(Core& core, const std::string& from, const std::string& to);
+// One customer's ledger rows, newest first.
+json getCustomerRewardTransactions(Core& core, std::int64_t customerId);
 
 // The statements a void runs in its own transaction: the earned points taken back (EXPIRE),
 // then the redeemed points given back (EARN), each with its balance change.

@@ -2,6 +2,7 @@
 
 #include "customers/birthday_coupons.h"
 #include "customers/coupons.h"
+#include "customers/customer_import.h"
 #include "customers/customer_service.h"
 #include "customers/loyalty.h"
 #include "customers/loyalty_config.h"
@@ -29,6 +30,7 @@ void registerCustomerRecords(Registry& r) {
           [](Core& s, const json& a) { return searchCustomers(s, argStringOr(a, 0, "")); });
     r.add("getAllCustomers", [](Core& s, const json&) { return getAllCustomers(s); });
     r.add("getVipCustomers", [](Core& s, const json&) { return getVipCustomers(s); });
+    r.add("importCustomers", [](Core& s, const json& a) { return importCustomers(s, arg(a, 0)); });
     r.add("runRfmTagging", [](Core& s, const json&) {
         runRfmTagging(s);
         return kNothing;
@@ -51,6 +53,8 @@ void registerLoyalty(Registry& r) {
         return findOrCreateCustomer(s, argStringOr(a, 0, ""), argStringOr(a, 1, ""), arg(a, 2),
                                     arg(a, 3));
     });
+    r.add("getCustomerRewardTransactions",
+          [](Core& s, const json& a) { return getCustomerRewardTransactions(s, argInt(a, 0)); });
     r.add("getPointsBalance",
           [](Core& s, const json& a) { return json(getPointsBalance(s, argInt(a, 0))); });
     r.add("getAllRewardTransactions", [](Core& s, const json& a) {
@@ -130,6 +134,8 @@ void registerCoupons(Registry& r) {
         return kNothing;
     });
     r.add("getCoupons", [](Core& s, const json&) { return getCoupons(s); });
+    r.add("getCustomerActiveCoupons",
+          [](Core& s, const json& a) { return getCustomerActiveCoupons(s, argInt(a, 0)); });
     r.add("deactivateCoupon", [](Core& s, const json& a) {
         deactivateCoupon(s, argInt(a, 0));
         return kNothing;

@@ -10,6 +10,9 @@ import { LoyaltyScreen } from '../loyalty/LoyaltyScreen';
 import { GstScreen } from '../reports/GstScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
+import { CustomerListScreen } from '../customers/CustomerListScreen';
+import { CustomerProfileScreen } from '../customers/CustomerProfileScreen';
+import { VipConsoleScreen } from '../customers/VipConsoleScreen';
 import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { SalesmenScreen } from '../staff/SalesmenScreen';
@@ -34,9 +37,9 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/pnl', element: <NotBuilt name="pnl" /> },
   { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
   { path: '/labels', element: <LabelPrintScreen /> },
-  { path: '/customers', element: <NotBuilt name="customers" /> },
-  { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },
-  { path: '/customers/:id', element: <NotBuilt name="customer-profile" /> },
+  { path: '/customers', element: <CustomerListScreen /> },
+  { path: '/customers/vip', element: <VipConsoleScreen /> },
+  { path: '/customers/:id', element: <CustomerProfileScreen /> },
   { path: '/loyalty', element: <LoyaltyScreen /> },
   { path: '/gst', element: <GstScreen /> },
   { path: '/settings', element: <SettingsScreen /> },

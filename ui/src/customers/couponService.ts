@@ -60,6 +60,8 @@ export const validateCoupon = (code: string, billAmount: number, customerId?: nu
 export const addCoupon = (fields: CouponFields) => callCore('addCoupon', fields);
 export const updateCoupon = (id: number, fields: Partial<CouponFields>) => callCore('updateCoupon', id, fields);
 export const getCoupons = () => callCore('getCoupons');
+/** The customer's own coupons still usable: active, not used up, not expired. */
+export const getCustomerActiveCoupons = (customerId: number) => callCore('getCustomerActiveCoupons', customerId);
 export const deactivateCoupon = (id: number) => callCore('deactivateCoupon', id);
 export const getBirthdayCustomers = (date: string) => callCore('getBirthdayCustomers', date);
 export const issueBirthdayCoupons = (customers: Pick<Customer, 'id' | 'name'>[], date: string) =>

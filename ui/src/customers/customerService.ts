@@ -49,11 +49,38 @@ export interface RfmTagCount {
   color: 'green' | 'accent' | 'yellow' | 'red';
 }
 
+/**
+ * One row of an import file, numbered as the file counts it (header = 1). Each field is the
+ * file's text, "" when the file has no such column; `points` is the opening balance.
+ */
+export interface ImportRow {
+  row: number;
+  name: string;
+  phone: string;
+  email: string;
+  city: string;
+  address: string;
+  tier: string;
+  points: string;
+  dob: string;
+  anniversary: string;
+}
+
+/** What became of one import row, with its log line. */
+export interface ImportRowResult {
+  row: number;
+  ok: boolean;
+  id?: number;
+  message: string;
+}
+
 export const createCustomer = (fields: CustomerFields & { name: string }) => callCore('createCustomer', fields);
 export const updateCustomer = (id: number, fields: CustomerFields) => callCore('updateCustomer', id, fields);
 export const deleteCustomer = (id: number) => callCore('deleteCustomer', id);
 export const searchCustomers = (text: string) => callCore('searchCustomers', text);
 export const getAllCustomers = () => callCore('getAllCustomers');
 export const getVipCustomers = () => callCore('getVipCustomers');
+/** The rows in one transaction, each saved whole or not at all. */
+export const importCustomers = (rows: ImportRow[]) => callCore('importCustomers', rows);
 export const runRfmTagging = () => callCore('runRfmTagging');
 export const getRFMTagCounts = () => callCore('getRFMTagCounts');

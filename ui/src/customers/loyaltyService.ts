@@ -13,7 +13,8 @@ export interface LoyaltyConfig {
   [key: string]: number;
 }
 
-export type RewardType = 'EARN' | 'REDEEM' | 'EXPIRE' | 'MILESTONE' | 'REFERRAL';
+/** `ADJUST` is an opening balance brought in by the customer import. */
+export type RewardType = 'EARN' | 'REDEEM' | 'EXPIRE' | 'MILESTONE' | 'REFERRAL' | 'ADJUST';
 
 export interface RewardTransaction {
   id: number;
@@ -26,6 +27,9 @@ export interface RewardTransaction {
   customer_name: string;
   customer_phone: string;
 }
+
+/** A `reward_transactions` row of one customer. */
+export type CustomerRewardTransaction = Omit<RewardTransaction, 'customer_name' | 'customer_phone'>;
 
 /** One statement of a void's points reversal, run by the void in its own transaction. */
 export interface PointsReversalStep {
@@ -60,6 +64,8 @@ export const getCustomerByPhone = (phone: string) => callCore('getCustomerByPhon
 /** `referrerPhone` names who referred a newly registered customer; ignored for an existing one. */
 export const findOrCreateCustomer = (phone: string, name: string, dob?: string | null, referrerPhone?: string | null) =>
   callCore('findOrCreateCustomer', phone, name, dob ?? null, referrerPhone ?? null);
+export const getCustomerRewardTransactions = (customerId: number) =>
+  callCore('getCustomerRewardTransactions', customerId);
 export const getPointsBalance = (customerId: number) => callCore('getPointsBalance', customerId);
 export const getAllRewardTransactions = (from: string, to: string) => callCore('getAllRewardTransactions', from, to);
 export const buildPointsReversalOps = (billId: number) => callCore('buildPointsReversalOps', billId);

@@ -3,10 +3,11 @@
 // fails to compile. A test checks the names against the core's own list, both ways.
 import type { Role, SignedInUser, UserListRow } from '../access/userService';
 import type { Coupon, CouponFields, CouponValidation, NewCoupon } from '../customers/couponService';
-import type { Customer, CustomerFields, RfmTagCount } from '../customers/customerService';
+import type { Customer, CustomerFields, ImportRow, ImportRowResult, RfmTagCount } from '../customers/customerService';
 import type {
   ActivityUnit,
   LoyaltyActivityBucket,
+  CustomerRewardTransaction,
   LoyaltyConfig,
   LoyaltyRetention,
   LoyaltySummary,
@@ -132,6 +133,7 @@ export interface CoreOperations {
   searchCustomers: Op<[text: string], Customer[]>;
   getAllCustomers: Op<[], Customer[]>;
   getVipCustomers: Op<[], Customer[]>;
+  importCustomers: Op<[rows: ImportRow[]], ImportRowResult[]>;
   runRfmTagging: Op<[], null>;
   getRFMTagCounts: Op<[], RfmTagCount[]>;
 
@@ -143,6 +145,7 @@ export interface CoreOperations {
   findOrCreateCustomer: Op<[phone: string, name: string, dob: string | null, referrerPhone: string | null], Customer>;
   getPointsBalance: Op<[customerId: number], number>;
   getAllRewardTransactions: Op<[from: string, to: string], RewardTransaction[]>;
+  getCustomerRewardTransactions: Op<[customerId: number], CustomerRewardTransaction[]>;
   buildPointsReversalOps: Op<[billId: number], PointsReversalStep[]>;
   upgradeTierIfNeeded: Op<[customerId: number, lifetimeSpend: number], null>;
   checkMilestones: Op<[check: MilestoneCheck], null>;
@@ -162,6 +165,7 @@ export interface CoreOperations {
   addCoupon: Op<[fields: CouponFields], Coupon>;
   updateCoupon: Op<[id: number, fields: Partial<CouponFields>], null>;
   getCoupons: Op<[], Coupon[]>;
+  getCustomerActiveCoupons: Op<[customerId: number], Coupon[]>;
   deactivateCoupon: Op<[id: number], null>;
   getBirthdayCustomers: Op<[date: string], Customer[]>;
   issueBirthdayCoupons: Op<[customers: Pick<Customer, 'id' | 'name'>[], date: string], Coupon[]>;
@@ -282,6 +286,7 @@ const NAMES = {
   searchCustomers: true,
   getAllCustomers: true,
   getVipCustomers: true,
+  importCustomers: true,
   runRfmTagging: true,
   getRFMTagCounts: true,
   getLoyaltyConfig: true,
@@ -291,6 +296,7 @@ const NAMES = {
   findOrCreateCustomer: true,
   getPointsBalance: true,
   getAllRewardTransactions: true,
+  getCustomerRewardTransactions: true,
   buildPointsReversalOps: true,
   upgradeTierIfNeeded: true,
   checkMilestones: true,
@@ -308,6 +314,7 @@ const NAMES = {
   addCoupon: true,
   updateCoupon: true,
   getCoupons: true,
+  getCustomerActiveCoupons: true,
   deactivateCoupon: true,
   getBirthdayCustomers: true,
   issueBirthdayCoupons: true,

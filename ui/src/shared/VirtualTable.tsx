@@ -11,13 +11,16 @@ export function VirtualTable<T>({
   head,
   rows,
   empty,
+  loading = 'Loading…',
   render,
   rowHeight,
   className = '',
 }: {
   head: ReactNode[];
   rows: T[] | null;
-  empty: string;
+  empty: ReactNode;
+  /** Shown while `rows` is null. */
+  loading?: ReactNode;
   render(row: T): ReactNode;
   /** The height each rendered row keeps (set it on the row too), for the scroll arithmetic. */
   rowHeight: number;
@@ -43,7 +46,7 @@ export function VirtualTable<T>({
           {(rows === null || rows.length === 0) && (
             <tr>
               <td colSpan={head.length} className="table-empty">
-                {rows === null ? 'Loading…' : empty}
+                {rows === null ? loading : empty}
               </td>
             </tr>
           )}
