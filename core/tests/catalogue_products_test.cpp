@@ -250,9 +250,9 @@ TEST_F(Catalogue, LowStockLimitKeepsTheLowestFirst) {
         {json::array(), json::parse(R"(["Stock 0","Stock 1","Stock 2","Stock 3","Stock 4"])")},
     };
     for (const auto& c : cases) {
+        const json answer = call("getLowStockProducts", c.args);
         json names = json::array();
-        for (const auto& p : call("getLowStockProducts", c.args)["result"])
-            names.push_back(p["name"]);
+        for (const auto& p : answer["result"]) names.push_back(p["name"]);
         EXPECT_EQ(names, c.names) << c.args.dump();
     }
 }

@@ -91,6 +91,8 @@ let stopRunning: (() => void) | null = null;
 /** Starts (or restarts) the ticker: every 30 s, and whenever the window comes back into view. */
 export function startDailyReportScheduler(reportTime: () => string, enabled: () => boolean): void {
   stopRunning?.();
+  // Without a page there is no window to show a report in (the start sequence run headless).
+  if (typeof document === 'undefined') return;
   if (typeof Notification !== 'undefined' && Notification.permission === 'default')
     void Notification.requestPermission().catch(() => undefined);
   const tick = () => {
