@@ -4,7 +4,9 @@ import { Navigate, Route, Routes, useLocation, useNavigate } from 'react-router'
 import { useSessionStore } from '../access/sessionStore';
 import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
+import { DeadStockScreen } from '../reports/DeadStockScreen';
 import { GstScreen } from '../reports/GstScreen';
+import { ProfitLossScreen } from '../reports/ProfitLossScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
 import { LabelSettingsScreen } from '../labels/LabelSettingsScreen';
@@ -28,8 +30,8 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   // The reports screen's "Bill History" tab, on its own until that screen exists.
   { path: '/reports/bill-history', element: <BillHistoryPanel /> },
   { path: '/reports/*', element: <NotBuilt name="reports" /> },
-  { path: '/pnl', element: <NotBuilt name="pnl" /> },
-  { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
+  { path: '/pnl', element: <ProfitLossScreen /> },
+  { path: '/dead-stock', element: <DeadStockScreen /> },
   { path: '/labels', element: <LabelPrintScreen /> },
   { path: '/customers', element: <NotBuilt name="customers" /> },
   { path: '/customers/vip', element: <NotBuilt name="customers-vip" /> },

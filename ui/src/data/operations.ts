@@ -29,6 +29,7 @@ import type {
 } from '../inventory/purchaseOrderService';
 import type { NewSupplier, Supplier, SupplierChanges } from '../inventory/supplierService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
+import type { AuditResult, DeadStockRow } from '../reports/reportService';
 import type {
   Bill,
   BillItem,
@@ -185,6 +186,11 @@ export interface CoreOperations {
   buildHsnCsv: Op<[from: string, to: string], string>;
   buildGstr1PortalJson: Op<[month: number, year: number, gstin: string], Gstr1PortalFile>;
 
+  // The till audit and dead stock.
+  runAnomalyAudit: Op<[from: string, to: string], AuditResult>;
+  buildAuditCsv: Op<[result: AuditResult], string>;
+  getDeadStock: Op<[idleDays?: number], DeadStockRow[]>;
+
   // Salesmen.
   getActiveSalesmen: Op<[], Salesman[]>;
   addSalesman: Op<[record: NewSalesman], null>;
@@ -311,6 +317,9 @@ const NAMES = {
   buildGstr1Csv: true,
   buildHsnCsv: true,
   buildGstr1PortalJson: true,
+  runAnomalyAudit: true,
+  buildAuditCsv: true,
+  getDeadStock: true,
   getActiveSalesmen: true,
   addSalesman: true,
   updateSalesman: true,

@@ -21,3 +21,14 @@ export function localDateTimeOf(stamp: string | null | undefined): string {
   const at = parseStoredStamp(stamp);
   return Number.isNaN(at.getTime()) ? stamp : at.toLocaleString('en-IN');
 }
+
+/** The local calendar date of an instant as "YYYY-MM-DD", the form report periods take. */
+export function localIsoDate(at: Date = new Date()): string {
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
+}
+
+/** The first day of the local month of an instant, "YYYY-MM-01". */
+export function firstOfLocalMonth(at: Date = new Date()): string {
+  return `${localIsoDate(at).slice(0, 7)}-01`;
+}
