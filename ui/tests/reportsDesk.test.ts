@@ -190,22 +190,28 @@ describe('dead stock screen', () => {
 
     const { DeadStockScreen } = await import('../src/reports/DeadStockScreen');
     render(createElement(DeadStockScreen));
-    await waitFor(() => expect(rows()).toHaveLength(3));
+    await waitFor(() => expect(rows()).toHaveLength(5));
+    // The two demo products of a new database were made with the rest, 100 days ago.
+    const demo = [
+      ['Classic White T-Shirt', '50 units', rupees(499), rupees(24950), 'Never Sold', '100 Days'],
+      ['Blue Denim Jeans', '30 units', rupees(1499), rupees(44970), 'Never Sold', '100 Days'],
+    ];
     expect(rows()).toEqual([
+      ...demo,
       ['Brass Lamp', '3 units', rupees(100), rupees(300), 'Never Sold', '100 Days'],
       ['Silk Scarf', '1 units', rupees(50), rupees(50), dayOf(65 * DAY), '65 Days'],
       ['Jute Bag', '4 units', rupees(10), rupees(40), dayOf(35 * DAY), '35 Days'],
     ]);
-    expect([figure('capital'), figure('count')]).toEqual([rupees(390), '3']);
+    expect([figure('capital'), figure('count')]).toEqual([rupees(69920 + 390), '5']);
     const choices = within(screen.getByRole('group', { name: 'Idle for' }));
     expect(choices.getByRole('button', { name: '30+ Days' }).getAttribute('aria-pressed')).toBe('true');
 
     fireEvent.click(choices.getByRole('button', { name: '60+ Days' }));
-    await waitFor(() => expect(rows().map((r) => r[0])).toEqual(['Brass Lamp', 'Silk Scarf']));
-    expect([figure('capital'), figure('count')]).toEqual([rupees(350), '2']);
+    await waitFor(() => expect(rows().map((r) => r[0])).toEqual([demo[0][0], demo[1][0], 'Brass Lamp', 'Silk Scarf']));
+    expect([figure('capital'), figure('count')]).toEqual([rupees(69920 + 350), '4']);
 
     fireEvent.click(choices.getByRole('button', { name: '90+ Days' }));
-    await waitFor(() => expect(rows().map((r) => r[0])).toEqual(['Brass Lamp']));
+    await waitFor(() => expect(rows().map((r) => r[0])).toEqual([demo[0][0], demo[1][0], 'Brass Lamp']));
     expect(choices.getByRole('button', { name: '90+ Days' }).getAttribute('aria-pressed')).toBe('true');
   });
 
