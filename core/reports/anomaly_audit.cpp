@@ -52,7 +52,11 @@ json runAnomalyAudit(Core& core, const std::string& from, const std::string& to)
             localHourOf("created_at") +
             " AS local_hour, CAST(strftime('%s', voided_at) AS INTEGER) - CAST(strftime('%s', "
             "created_at) AS INTEGER) AS void_seconds FROM bills WHERE " +
-            localDaysBetween("created_at") + " ORDER BY created_at DESC, id DESC",
+            localDaysBetween("created_at") +
+            // Only bills that may break a rule are read; the rules themselves are applied below.
+            " AND (salesman_id IS NULL OR total_discount > 0 OR change_amount > 0 OR status = "
+            "'VOID' OR " +
+            localHourOf("created_at") + " NOT BETWEEN 6 AND 22) ORDER BY created_at DESC, id DESC",
         json::array({from, to}));
 
     json flags = json::array();
