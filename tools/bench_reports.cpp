@@ -60,6 +60,11 @@ int main(int argc, char** argv) {
         const std::string to = core.db().queryOne("SELECT date(?, '+1 month', '-1 day') AS d",
                                                   json::array({from}))["d"];
         const std::string gstin = workload.value("gstin", std::string("29AAGCB7383J1Z4"));
+        // The year of local days that ends on the image's last day of trade.
+        const json year = core.db().queryOne(
+            "SELECT date(MAX(created_at), 'localtime', '-364 days') AS start, "
+            "date(MAX(created_at), "
+            "'localtime') AS end FROM bills");
 
         // Each figure is one or more calls, timed together: [name, [[operation, args]...]].
         const auto one = [](const char* name, const char* op, json args) {
@@ -86,6 +91,10 @@ int main(int argc, char** argv) {
             one("getProductProfitability (busiest month)", "getProductProfitability", period),
             one("getPnL (busiest month)", "getPnL", period),
             one("getGSTSummaryForPeriod (busiest month)", "getGSTSummaryForPeriod", period),
+            one("runAnomalyAudit (the last year)", "runAnomalyAudit",
+                json::array({year["start"], year["end"]})),
+            one("getDeadStock (30+ days)", "getDeadStock", json::array({30})),
+            one("getDeadStock (90+ days)", "getDeadStock", json::array({90})),
         });
         figures.push_back(json::array(
             {"buildGstr1PortalJson (busiest month, after a write)",

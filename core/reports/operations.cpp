@@ -1,6 +1,8 @@
 // The GST filing operations, with the arguments of the typed wrappers in ui/src/reports.
 #include "api/operations.h"
 
+#include "reports/anomaly_audit.h"
+#include "reports/dead_stock.h"
 #include "reports/gst_portal.h"
 #include "reports/gst_returns.h"
 #include "reports/gstin.h"
@@ -37,6 +39,15 @@ void registerReportOperations(Registry& r) {
     });
     r.add("buildGstr1PortalJson", [](Core& s, const json& a) {
         return buildGstr1PortalJson(s, argInt(a, 0), argInt(a, 1), argString(a, 2));
+    });
+    r.add("runAnomalyAudit", [](Core& s, const json& a) {
+        return runAnomalyAudit(s, argString(a, 0), argString(a, 1));
+    });
+    r.add("buildAuditCsv", [](Core&, const json& a) {
+        return json(buildAuditCsv(a.size() > 0 ? a[0] : json::object()));
+    });
+    r.add("getDeadStock", [](Core& s, const json& a) {
+        return getDeadStock(s, argOptionalInt(a, 0).value_or(30));
     });
 }
 

@@ -166,8 +166,10 @@ json getBillTopRedeemers(Core& core) {
 
 json getPnL(Core& core, const std::string& from, const std::string& to) {
     Database& db = core.db();
+    // Revenue is the taxable value: the GST collected is owed to the government, not earned.
     const json sales = db.queryOne(
-        "SELECT COALESCE(SUM(b.net_amount), 0) AS revenue, COALESCE(SUM(b.gst_amount), 0) AS gst, "
+        "SELECT COALESCE(SUM(b.net_amount - COALESCE(b.gst_amount, 0)), 0) AS revenue, "
+        "COALESCE(SUM(b.gst_amount), 0) AS gst, "
         "COUNT(*) AS bills FROM bills b WHERE " +
             inDays() + " AND " + kNotVoid,
         json::array({from, to}));

@@ -26,6 +26,7 @@ json getAllSalesData(Core& core);
 double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to);
 json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to);
 json getProductProfitability(Core& core, const std::string& from, const std::string& to);
+// Revenue is net of GST (the taxable value); `gst` is the tax collected, apart.
 json getPnL(Core& core, const std::string& from, const std::string& to);
 // The bill side's top five redeemers of all time: customers that still exist, with how many
 // redemptions. The loyalty screen's list of the same name counts unknown customers too.

@@ -126,8 +126,8 @@ TEST_F(VoidedBills, CountOnlyInListingsNeverInFigures) {
              return out;
          },
          json::parse(R"([["Rice",2,800.0],["Soap",0,0]])")},
-        {"getPnL", period, whole, json::parse(R"({"revenue":840.0,"gst":40.0,"bills":1,
-            "cogs":80.0,"expenses":0,"gross":760.0,"net":760.0,"margin":90.47619047619048})")},
+        {"getPnL", period, whole, json::parse(R"({"revenue":800.0,"gst":40.0,"bills":1,
+            "cogs":80.0,"expenses":0,"gross":720.0,"net":720.0,"margin":90.0})")},
         {"getGSTSummaryForPeriod", period, whole, json::parse(R"({"taxable":800.0,"gst":40.0,
             "cgst":20.0,"sgst":20.0,"igst":0,"net":840.0,
             "breakdown":[{"gst_rate":5.0,"taxable":800.0,"gst":40.0}]})")},
@@ -305,14 +305,59 @@ TEST_F(SalesQueries, ProfitUsesTodaysCostAndTheExpensesOfThePeriod) {
             "100, ?, ?)",
             json::array({d, d}));
     const json june = json::array({"2024-06-01", "2024-06-30"});
-    EXPECT_EQ(ok("getPnL", june), json::parse(R"({"revenue":1365.0,"gst":65.0,"bills":2,
-        "cogs":740.0,"expenses":200.0,"gross":625.0,"net":425.0,
-        "margin":31.135531135531135})"));
+    EXPECT_EQ(ok("getPnL", june), json::parse(R"({"revenue":1300.0,"gst":65.0,"bills":2,
+        "cogs":740.0,"expenses":200.0,"gross":560.0,"net":360.0,
+        "margin":27.692307692307693})"));
     EXPECT_EQ(ok("getProductProfitability", june), json::parse(R"([
         {"id":1,"name":"Rice","category":"General","purchase_price":50.0,"selling_price":100.0,
          "units_sold":10,"revenue":900.0},
         {"id":2,"name":"Dal","category":"General","purchase_price":60.0,"selling_price":75.0,
          "units_sold":4,"revenue":400.0}])"));
+}
+
+}  // namespace
+
+namespace {
+
+using sv::json;
+
+class ProfitAndLoss : public svtest::BillHistoryDb {};
+
+TEST_F(ProfitAndLoss, RevenueIsTheTaxableValueWithGstApart) {
+    const std::int64_t rice = addGstProduct("Rice", "1006", "KG", 600);
+    struct Case {
+        const char* name;
+        bool withBill;
+        double expenses;
+        json expected;
+    };
+    // One bill of taxable 10,000 and GST 1,800 (net 11,800); the cost of the ten units is 6,000.
+    const std::vector<Case> cases = {
+        {"no bills and no expenses", false, 0,
+         json::parse(R"({"revenue":0,"gst":0,"bills":0,"cogs":0,"expenses":0,"gross":0,
+            "net":0,"margin":0})")},
+        {"expenses without bills", false, 2000,
+         json::parse(R"({"revenue":0,"gst":0,"bills":0,"cogs":0,"expenses":2000.0,"gross":0,
+            "net":-2000.0,"margin":0})")},
+        {"a profitable month", true, 1500,
+         json::parse(R"({"revenue":10000.0,"gst":1800.0,"bills":1,"cogs":6000.0,
+            "expenses":1500.0,"gross":4000.0,"net":2500.0,"margin":25.0})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().execute("DELETE FROM bills");
+        db().execute("DELETE FROM bill_items");
+        db().execute("DELETE FROM expenses");
+        if (c.withBill) putBill(fromLocal("2024-06-10 12:00:00"), {{rice, 10, 10000, 18, 1800}});
+        if (c.expenses > 0)
+            db().execute(
+                "INSERT INTO expenses (title, amount, date, expense_date) VALUES ('Rent', ?, "
+                "'2024-06-05', '2024-06-05')",
+                json::array({c.expenses}));
+        EXPECT_EQ(ok("getPnL", json::array({"2024-06-01", "2024-06-30"})), c.expected);
+    }
+    // A from-date after the to-date holds nothing.
+    EXPECT_EQ(ok("getPnL", json::array({"2024-06-30", "2024-06-01"}))["revenue"], 0);
 }
 
 }  // namespace

@@ -99,9 +99,8 @@ export function launchChromium(root) {
 export async function importCoreClient(page, root, benchDir, url) {
   const copy = join(benchDir, 'coreClient.js');
   copyFileSync(join(root, 'ui', 'src', 'data', 'coreClient.js'), copy);
-  await page.evaluate(async (address) => {
-    globalThis.svCoreClient = await import(address);
-  }, url(copy));
+  // Given as text: a test runner that rewrites dynamic imports in its own modules leaves it alone.
+  await page.evaluate(`import(${JSON.stringify(url(copy))}).then((m) => { globalThis.svCoreClient = m; })`);
 }
 
 /**

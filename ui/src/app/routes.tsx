@@ -7,7 +7,9 @@ import { InventoryScreen } from '../inventory/InventoryScreen';
 import { LabelPrintScreen } from '../labels/LabelPrintScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
 import { LoyaltyScreen } from '../loyalty/LoyaltyScreen';
+import { DeadStockScreen } from '../reports/DeadStockScreen';
 import { GstScreen } from '../reports/GstScreen';
+import { ProfitLossScreen } from '../reports/ProfitLossScreen';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { BillingScreen } from '../sales/billing/BillingScreen';
 import { CustomerListScreen } from '../customers/CustomerListScreen';
@@ -34,8 +36,8 @@ const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   // The reports screen's "Bill History" tab, on its own until that screen exists.
   { path: '/reports/bill-history', element: <BillHistoryPanel /> },
   { path: '/reports/*', element: <NotBuilt name="reports" /> },
-  { path: '/pnl', element: <NotBuilt name="pnl" /> },
-  { path: '/dead-stock', element: <NotBuilt name="dead-stock" /> },
+  { path: '/pnl', element: <ProfitLossScreen /> },
+  { path: '/dead-stock', element: <DeadStockScreen /> },
   { path: '/labels', element: <LabelPrintScreen /> },
   { path: '/customers', element: <CustomerListScreen /> },
   { path: '/customers/vip', element: <VipConsoleScreen /> },

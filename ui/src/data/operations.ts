@@ -42,6 +42,7 @@ import type {
   NewExpense,
 } from '../expenses/expenseService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
+import type { AuditResult, DeadStockRow } from '../reports/reportService';
 import type {
   Bill,
   BillItem,
@@ -205,6 +206,11 @@ export interface CoreOperations {
   buildGstr1PortalJson: Op<[month: number, year: number, gstin: string], Gstr1PortalFile>;
   checkGstin: Op<[gstin: string], string | null>;
 
+  // The till audit and dead stock.
+  runAnomalyAudit: Op<[from: string, to: string], AuditResult>;
+  buildAuditCsv: Op<[result: AuditResult], string>;
+  getDeadStock: Op<[idleDays?: number], DeadStockRow[]>;
+
   // Salesmen.
   getActiveSalesmen: Op<[], Salesman[]>;
   addSalesman: Op<[record: NewSalesman], null>;
@@ -347,6 +353,9 @@ const NAMES = {
   buildHsnCsv: true,
   buildGstr1PortalJson: true,
   checkGstin: true,
+  runAnomalyAudit: true,
+  buildAuditCsv: true,
+  getDeadStock: true,
   getActiveSalesmen: true,
   addSalesman: true,
   updateSalesman: true,

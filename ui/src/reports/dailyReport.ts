@@ -6,7 +6,7 @@ import { settingsStore } from '../data/settingsStore';
 import { getLowStockProducts } from '../inventory/productService';
 import { getSalesmanPerformance, getTodayStats, getTopProducts } from '../sales/billService';
 import { formatAmount } from '../shared/currency/format';
-import { localDayKey, localHourMinute } from '../shared/stamp';
+import { localIsoDate, localHourMinute } from '../shared/stamp';
 
 export const REPORT_TITLE = 'Storvane — Daily Report Ready';
 // The day of the last report outlives a restart, so a restart in the report minute cannot show it twice.
@@ -63,7 +63,7 @@ export function forgetDailyMarkers(): void {
 }
 
 export async function dailyReportTick(reportTime: string, enabled: boolean, now: Date = new Date()): Promise<void> {
-  const day = localDayKey(now);
+  const day = localIsoDate(now);
   if (birthdayDay !== day) {
     birthdayDay = day;
     await runDailyBirthdayCoupons().catch(() => undefined);

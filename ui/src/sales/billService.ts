@@ -149,6 +149,7 @@ export interface BillTopRedeemer {
 }
 
 export interface ProfitAndLoss {
+  /** The taxable value of the period's sales: GST is apart, in `gst`. */
   revenue: number;
   gst: number;
   bills: number;

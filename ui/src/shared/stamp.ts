@@ -24,9 +24,14 @@ export function localDateTimeOf(stamp: string | null | undefined): string {
 
 const two = (n: number) => String(n).padStart(2, '0');
 
-/** The local calendar day as YYYY-MM-DD, the form the core takes for a day. */
-export function localDayKey(at: Date = new Date()): string {
+/** The local calendar date of an instant as "YYYY-MM-DD", the form the core takes for a day. */
+export function localIsoDate(at: Date = new Date()): string {
   return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
+}
+
+/** The first day of the local month of an instant, "YYYY-MM-01". */
+export function firstOfLocalMonth(at: Date = new Date()): string {
+  return `${localIsoDate(at).slice(0, 7)}-01`;
 }
 
 /** The local time of day as HH:MM, 24-hour. */
