@@ -3,15 +3,9 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Plus, Wallet, X } from 'lucide-react';
 import { Modal } from '../shared/Modal';
 import { useCurrency } from '../shared/currency';
+import { localIsoDate } from '../shared/stamp';
 import { errorText, showToast } from '../shared/toast';
-import {
-  EMPTY_EXPENSE_FORM,
-  expenseOfForm,
-  localDay,
-  monthBounds,
-  PAYMENT_MODES,
-  type ExpenseForm,
-} from './expenseForm';
+import { EMPTY_EXPENSE_FORM, expenseOfForm, monthBounds, PAYMENT_MODES, type ExpenseForm } from './expenseForm';
 import { addExpense, getExpenseCategories, getExpenses, type Expense, type ExpenseCategory } from './expenseService';
 import './expenses.css';
 
@@ -44,7 +38,7 @@ export function ExpensesScreen() {
 
   const save = async () => {
     if (saving) return;
-    const checked = expenseOfForm(form, localDay(new Date()));
+    const checked = expenseOfForm(form, localIsoDate(new Date()));
     if ('error' in checked) {
       showToast(checked.error, 'error');
       return;

@@ -1,5 +1,6 @@
 // The " New Expense" dialog's fields, their checks, and the local calendar days the screen uses.
 import type { NewExpense, PaymentMode } from './expenseService';
+import { localIsoDate } from '../shared/stamp';
 
 export interface ExpenseForm {
   amount: string;
@@ -18,15 +19,10 @@ export const PAYMENT_MODES: ReadonlyArray<{ value: PaymentMode; label: string }>
   { value: 'BANK_TRANSFER', label: 'BANK TRANSFER' },
 ];
 
-const pad = (n: number) => String(n).padStart(2, '0');
-
-/** The local calendar date of an instant, "YYYY-MM-DD". */
-export const localDay = (at: Date): string => `${at.getFullYear()}-${pad(at.getMonth() + 1)}-${pad(at.getDate())}`;
-
 /** The first and last local day of the instant's calendar month. */
 export function monthBounds(at: Date): { from: string; to: string } {
   const last = new Date(at.getFullYear(), at.getMonth() + 1, 0);
-  return { from: localDay(new Date(at.getFullYear(), at.getMonth(), 1)), to: localDay(last) };
+  return { from: localIsoDate(new Date(at.getFullYear(), at.getMonth(), 1)), to: localIsoDate(last) };
 }
 
 // A plain decimal, signed or not: "1e3", "0x10" and "1,000" are not amounts a person types here.

@@ -1,5 +1,6 @@
 // The loyalty screen's periods as the shop's local calendar dates.
 import type { ActivityUnit } from '../customers/loyaltyService';
+import { localIsoDate } from '../shared/stamp';
 
 export type LoyaltyPeriod = 'today' | 'week' | 'month';
 
@@ -43,13 +44,6 @@ export const PERIODS: Record<LoyaltyPeriod, PeriodInfo> = {
     unit: 'day',
   },
 };
-
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** "YYYY-MM-DD" of the local calendar day of `at`. */
-export function localIsoDate(at: Date): string {
-  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())}`;
-}
 
 /** The period's first and last local dates; the last is today. */
 export function periodRange(period: LoyaltyPeriod, now: Date = new Date()): { from: string; to: string } {
