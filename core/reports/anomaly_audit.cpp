@@ -113,7 +113,12 @@ std::string buildAuditCsv(const json& result) {
     const auto text = [](const json& v) {
         return v.is_string() ? v.get<std::string>() : v.is_null() ? std::string() : v.dump();
     };
-    for (const json& f : result.value("flaggedBills", json::array())) {
+    // The result comes back from the interface: anything but the audit's own shape is refused.
+    if (!result.is_object()) throw Error("The audit result must be a record");
+    const json flagged = result.value("flaggedBills", json::array());
+    if (!flagged.is_array()) throw Error("The audit result's flaggedBills must be a list");
+    for (const json& f : flagged) {
+        if (!f.is_object()) throw Error("Each flagged bill must be a record");
         // The local stamp when the result carries it; a stored one otherwise.
         const json& when = f.contains("local_created_at") && f["local_created_at"].is_string()
                                ? f["local_created_at"]
