@@ -163,9 +163,9 @@ describe('routes and the access rule', () => {
       await waitForTitle(page, heading);
     }
     // A screen that is not built shows its title and nothing else.
-    await go('/customers');
-    await page.locator('[data-screen="customers"]').waitFor();
-    expect(await page.locator('[data-screen="customers"]').innerHTML()).toBe('');
+    await go('/reports');
+    await page.locator('[data-screen="reports"]').waitFor();
+    expect(await page.locator('[data-screen="reports"]').innerHTML()).toBe('');
 
     await go('/gst');
     await waitForPath(page, '/gst');

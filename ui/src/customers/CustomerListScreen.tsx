@@ -76,7 +76,7 @@ export function CustomerListScreen() {
   };
 
   return (
-    <div className="customers-screen">
+    <div className="customers-screen" data-screen="customers">
       <header className="page-head customers-head">
         <div>
           <h2 className="page-title">Customer Management</h2>

@@ -89,7 +89,7 @@ export function CustomerProfileScreen() {
     return <div className="customer-profile-screen profile-message">Loading profile...</div>;
   if (loaded.state !== 'ready') {
     return (
-      <div className="customer-profile-screen">
+      <div className="customer-profile-screen" data-screen="customer-profile">
         {back}
         {loaded.state === 'missing' && <p className="profile-message">Customer not found.</p>}
       </div>
@@ -103,7 +103,7 @@ export function CustomerProfileScreen() {
   const address = c.address ? `${c.address}${c.city ? `, ${c.city}` : ''}` : c.city || 'Not provided';
 
   return (
-    <div className="customer-profile-screen">
+    <div className="customer-profile-screen" data-screen="customer-profile">
       {back}
       {reminder && (
         <div className="profile-reminder" role="status">

@@ -62,7 +62,7 @@ export function VipConsoleScreen() {
   const open = (c: Customer) => void navigate(`/customers/${c.id}`);
 
   return (
-    <div className="vip-screen">
+    <div className="vip-screen" data-screen="customers-vip">
       <header className="page-head customers-head">
         <div>
           <h2 className="page-title">VIP Elite Console</h2>

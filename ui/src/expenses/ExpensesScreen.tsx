@@ -59,7 +59,7 @@ export function ExpensesScreen() {
   };
 
   return (
-    <div className="expenses-screen">
+    <div className="expenses-screen" data-screen="expenses">
       <header className="page-head expenses-head">
         <div>
           <h2 className="page-title">Expense Management</h2>

@@ -148,7 +148,7 @@ export function LoyaltyScreen() {
 
   if (loading && issued === 0) {
     return (
-      <div className="loyalty-screen loyalty-syncing" role="status">
+      <div className="loyalty-screen loyalty-syncing" role="status" data-screen="loyalty">
         Syncing Intelligence...
       </div>
     );
@@ -169,7 +169,7 @@ export function LoyaltyScreen() {
   const earningRule = `Rs.100 = ${trimNumber(100 * pointsPerRupee(data.config))} pts`;
 
   return (
-    <div className="loyalty-screen">
+    <div className="loyalty-screen" data-screen="loyalty">
       <header className="loyalty-head">
         <div>
           <p className="loyalty-pill">
