@@ -104,6 +104,36 @@ describe('loyalty', () => {
     expect(await top.textContent()).toMatch(/Ravi Kumar.*Lifetime Savings: ₹250.*500 pts/);
     expect(await page.locator('.loyalty-feed [data-ledger-row]').count()).toBe(4);
     await page.screenshot({ path: `${SHOTS}loyalty-after-sale.png`, fullPage: true });
+
+    // Ravi's profile: the sale among his bills, and his ledger newest first, every row the
+    // image holds for him, the redemption's note naming the new value.
+    await page.evaluate(() => (location.hash = '#/customers'));
+    await page.getByLabel('Search customers').fill('9876543210');
+    await page.locator('tr[data-customer="9876543210"]').click();
+    await page.getByRole('heading', { name: 'Ravi Kumar' }).waitFor();
+    const saleNumber = await stored("SELECT bill_number FROM bills WHERE bill_number LIKE 'BILL-%'");
+    const history = page.getByRole('region', { name: 'Transaction History' });
+    await history.locator(`tr[data-bill="${saleNumber}"]`, { hasText: '₹982' }).waitFor();
+    expect(await history.locator('tr[data-bill]').count()).toBe(3);
+    expect(await figure('Loyalty Points').locator('strong').textContent()).toBe(
+      await stored("SELECT loyalty_points FROM customers WHERE phone = '9876543210'"),
+    );
+    await page.getByRole('button', { name: 'View History' }).click();
+    const ledger = page.getByRole('dialog', { name: 'Points Ledger' });
+    await ledger.locator('tr[data-ledger-type]').first().waitFor();
+    const shown = await ledger
+      .locator('tr[data-ledger-type]')
+      .evaluateAll((rows) => rows.map((r) => [...r.querySelectorAll('td')].slice(1).map((td) => td.textContent)));
+    const kept = await stored(
+      "SELECT type, points, note FROM reward_transactions WHERE customer_id = (SELECT id FROM customers WHERE phone = '9876543210') " +
+        'ORDER BY created_at DESC, id DESC',
+    );
+    expect(shown.map(([type, points, note]) => `${type}|${Number(points?.replace(/[+,]/g, ''))}|${note}`)).toEqual(
+      kept.split('\n'),
+    );
+    expect(shown.slice(0, 2).map(([type, points]) => `${type} ${points}`)).toEqual(['REDEEM -500', 'EARN +982']);
+    expect(shown[0]?.[2]).toContain('₹250');
+    await page.screenshot({ path: `${SHOTS}loyalty-profile-ledger.png` });
     expect(errorsIn(log)).toEqual([]);
   });
 });

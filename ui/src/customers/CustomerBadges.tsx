@@ -1,4 +1,4 @@
-// The tier badge, the segment badge and the tier card, shared by the customer screens.
+// The customer cell, the tier and segment badges and the tier card, shared by the customer screens.
 import { grouped, segmentColours, tierProgress, tierStyle, TIER_STYLES, type SegmentPlace } from './customerLook';
 
 export function TierBadge({ tier }: { tier: string | null | undefined }) {
@@ -20,6 +20,40 @@ export function SegmentBadge({ segment, place }: { segment: string | null | unde
     <span className="segment-badge" data-segment={segment ?? ''} style={segmentColours(segment, place)}>
       {segment ?? ''}
     </span>
+  );
+}
+
+/** The initial, name and phone (and e-mail when given) of a customer row. */
+export function CustomerCell({ name, phone, email }: { name: string; phone: string; email?: string | null }) {
+  return (
+    <div className="customer-cell">
+      <span className="customer-initial" aria-hidden="true">
+        {(name || '?').charAt(0).toUpperCase()}
+      </span>
+      <div>
+        <strong>{name}</strong>
+        <span>{phone}</span>
+        {email ? <span>{email}</span> : null}
+      </div>
+    </div>
+  );
+}
+
+/** A customer's tier badge beside the segment badge. */
+export function CustomerStatus({
+  tier,
+  segment,
+  place,
+}: {
+  tier: string | null;
+  segment: string | null;
+  place: SegmentPlace;
+}) {
+  return (
+    <div className="customer-status">
+      <TierBadge tier={tier} />
+      <SegmentBadge segment={segment} place={place} />
+    </div>
   );
 }
 

@@ -10,7 +10,7 @@ import { showToast } from '../shared/toast';
 import { VirtualTable } from '../shared/VirtualTable';
 import { CustomerFormDialog } from './CustomerFormDialog';
 import { ImportCustomersDialog } from './ImportCustomersDialog';
-import { SegmentBadge, TierBadge } from './CustomerBadges';
+import { CustomerCell, CustomerStatus } from './CustomerBadges';
 import { grouped } from './customerLook';
 import { deleteCustomer, getAllCustomers, searchCustomers, type Customer } from './customerService';
 import './customers.css';
@@ -145,22 +145,10 @@ export function CustomerListScreen() {
         render={(c) => (
           <tr key={c.id} data-customer={c.phone} style={{ height: ROW_HEIGHT }} onClick={() => openProfile(c)}>
             <td>
-              <div className="customer-cell">
-                <span className="customer-initial" aria-hidden="true">
-                  {(c.name || '?').charAt(0).toUpperCase()}
-                </span>
-                <div>
-                  <strong>{c.name}</strong>
-                  <span>{c.phone}</span>
-                  {c.email ? <span>{c.email}</span> : null}
-                </div>
-              </div>
+              <CustomerCell name={c.name} phone={c.phone} email={c.email} />
             </td>
             <td>
-              <div className="customer-status">
-                <TierBadge tier={c.loyalty_tier} />
-                <SegmentBadge segment={c.segment} place="list" />
-              </div>
+              <CustomerStatus tier={c.loyalty_tier} segment={c.segment} place="list" />
             </td>
             <td className="num">{grouped(Number(c.loyalty_points) || 0)}</td>
             <td className="num">{format(Number(c.total_spent) || 0)}</td>

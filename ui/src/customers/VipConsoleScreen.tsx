@@ -1,15 +1,17 @@
 // "VIP Elite Console": the high-value customers ranked by spend. The figures are over every VIP,
-// whatever the search shows.
+// whatever the search shows. A busy shop has thousands of them, so only the rows in view are drawn.
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { ChevronRight, RefreshCw, Search } from 'lucide-react';
 import { useCurrency } from '../shared/currency';
 import { showToast } from '../shared/toast';
-import { SegmentBadge, TierBadge } from './CustomerBadges';
+import { VirtualTable } from '../shared/VirtualTable';
+import { CustomerCell, CustomerStatus } from './CustomerBadges';
 import { grouped, shortDate } from './customerLook';
 import { getVipCustomers, type Customer } from './customerService';
 import './customers.css';
 
+const ROW_HEIGHT = 60;
 const RANK_MEDALS = ['🥇', '🥈', '🥉'];
 export const rankMark = (i: number): string => RANK_MEDALS[i] ?? `#${i + 1}`;
 
@@ -100,77 +102,57 @@ export function VipConsoleScreen() {
         </div>
       </div>
 
-      <section className="panel vip-table-panel" aria-label="High-Value Account Matrix">
+      <section className="vip-table-panel" aria-label="High-Value Account Matrix">
         <h3 className="panel-title">
           High-Value Account Matrix <small className="muted">{shown.length} accounts</small>
         </h3>
-        <table className="data-table vip-table">
-          <thead>
-            <tr>
-              <th>#</th>
-              <th>Customer</th>
-              <th>Tier &amp; Segment</th>
-              <th className="num">Lifetime Spend</th>
-              <th className="num">Points</th>
-              <th>Last Purchase</th>
-              <th aria-label="Open profile" />
+        <VirtualTable
+          className="vip-table"
+          rowHeight={ROW_HEIGHT}
+          rows={rows === null ? null : shown}
+          empty="No VIP customers found"
+          loading="Loading..."
+          head={[
+            <th key="r">#</th>,
+            <th key="c">Customer</th>,
+            <th key="t">Tier &amp; Segment</th>,
+            <th key="s" className="num">
+              Lifetime Spend
+            </th>,
+            <th key="p" className="num">
+              Points
+            </th>,
+            <th key="l">Last Purchase</th>,
+            <th key="o" aria-label="Open profile" />,
+          ]}
+          render={(c, i) => (
+            <tr key={c.id} data-customer={c.phone} style={{ height: ROW_HEIGHT }} onClick={() => open(c)}>
+              <td>{rankMark(i)}</td>
+              <td>
+                <CustomerCell name={c.name} phone={c.phone} />
+              </td>
+              <td>
+                <CustomerStatus tier={c.loyalty_tier} segment={c.segment} place="vip" />
+              </td>
+              <td className="num">{format(Number(c.total_spent) || 0)}</td>
+              <td className="num">{grouped(Number(c.loyalty_points) || 0)}</td>
+              <td>{c.last_visit ? shortDate(c.last_visit) : 'Never'}</td>
+              <td>
+                <button
+                  type="button"
+                  className="icon-button"
+                  aria-label={`Open ${c.name}`}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    open(c);
+                  }}
+                >
+                  <ChevronRight size={16} />
+                </button>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {rows === null ? (
-              <tr>
-                <td colSpan={7} className="table-empty">
-                  Loading...
-                </td>
-              </tr>
-            ) : shown.length === 0 ? (
-              <tr>
-                <td colSpan={7} className="table-empty">
-                  No VIP customers found
-                </td>
-              </tr>
-            ) : (
-              shown.map((c, i) => (
-                <tr key={c.id} data-customer={c.phone} onClick={() => open(c)}>
-                  <td>{rankMark(i)}</td>
-                  <td>
-                    <div className="customer-cell">
-                      <span className="customer-initial" aria-hidden="true">
-                        {(c.name || '?').charAt(0).toUpperCase()}
-                      </span>
-                      <div>
-                        <strong>{c.name}</strong>
-                        <span>{c.phone}</span>
-                      </div>
-                    </div>
-                  </td>
-                  <td>
-                    <div className="customer-status">
-                      <TierBadge tier={c.loyalty_tier} />
-                      <SegmentBadge segment={c.segment} place="vip" />
-                    </div>
-                  </td>
-                  <td className="num">{format(Number(c.total_spent) || 0)}</td>
-                  <td className="num">{grouped(Number(c.loyalty_points) || 0)}</td>
-                  <td>{c.last_visit ? shortDate(c.last_visit) : 'Never'}</td>
-                  <td>
-                    <button
-                      type="button"
-                      className="icon-button"
-                      aria-label={`Open ${c.name}`}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        open(c);
-                      }}
-                    >
-                      <ChevronRight size={16} />
-                    </button>
-                  </td>
-                </tr>
-              ))
-            )}
-          </tbody>
-        </table>
+          )}
+        />
       </section>
     </div>
   );

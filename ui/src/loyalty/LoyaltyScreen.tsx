@@ -27,6 +27,7 @@ import { parseStoredStamp } from '../shared/stamp';
 import { LoyaltyConfigDialog } from './LoyaltyConfigDialog';
 import { LoyaltyLedgerDialog } from './LoyaltyLedgerDialog';
 import { DIALOG_TITLES, type ConfigDialog } from './loyaltyConfigForm';
+import { grouped } from '../customers/customerLook';
 import { bucketLabel, PERIODS, periodRange, type LoyaltyPeriod } from './loyaltyPeriod';
 import './loyalty.css';
 
@@ -76,8 +77,6 @@ function pointsPerRupee(config: LoyaltyConfig | null): number {
   const n = Number(config?.points_per_rupee ?? 1);
   return Number.isFinite(n) && n >= 0 ? n : 1;
 }
-
-const grouped = (n: number) => Math.round(n).toLocaleString('en-IN');
 
 /** Hours and minutes of a stored stamp in local time. */
 function timeOfDay(stamp: string): string {
@@ -490,7 +489,12 @@ function ActivityChart({ buckets }: { buckets: LoyaltyActivityBucket[] }) {
           </defs>
           <CartesianGrid strokeDasharray="3 3" stroke="var(--border)" vertical={false} />
           <XAxis dataKey="label" tick={{ fontSize: 11 }} interval="preserveStartEnd" minTickGap={12} />
-          <YAxis tick={{ fontSize: 11 }} tickFormatter={(v: number) => `${v}pt`} width={52} allowDecimals={false} />
+          <YAxis
+            tick={{ fontSize: 11 }}
+            tickFormatter={(v: number) => `${grouped(v)} pt`}
+            width={72}
+            allowDecimals={false}
+          />
           <Tooltip />
           <Area
             type="monotone"

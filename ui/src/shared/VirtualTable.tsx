@@ -21,7 +21,8 @@ export function VirtualTable<T>({
   empty: ReactNode;
   /** Shown while `rows` is null. */
   loading?: ReactNode;
-  render(row: T): ReactNode;
+  /** One row; `index` is its place in `rows`. */
+  render(row: T, index: number): ReactNode;
   /** The height each rendered row keeps (set it on the row too), for the scroll arithmetic. */
   rowHeight: number;
   className?: string;
@@ -51,7 +52,7 @@ export function VirtualTable<T>({
             </tr>
           )}
           {top > 0 && <tr aria-hidden="true" style={{ height: top }} />}
-          {rows && items.map((item) => render(rows[item.index]))}
+          {rows && items.map((item) => render(rows[item.index], item.index))}
           {bottom > 0 && <tr aria-hidden="true" style={{ height: bottom }} />}
         </tbody>
       </table>
