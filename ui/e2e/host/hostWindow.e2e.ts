@@ -683,4 +683,45 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await desktop.stop();
     }
   }, 400_000);
+  it("the owner imports a customer file given to the window's file field", async () => {
+    const home = await seededHome('import', '');
+    const file = join(home.dir, 'customers to import.csv');
+    const rows = 300;
+    const lines = ['name,phone,email,city,address,tier,points,segment'];
+    for (let i = 0; i < rows; i += 1)
+      lines.push(
+        `Customer ${i},${8100000000 + i},c${i}@example.in,Mysuru,"${i}, Temple Road, ""East""",Silver,${i},VIP`,
+      );
+    writeFileSync(file, `${lines.join('\n')}\n`);
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      await topBarTitle(w, 'Dashboard');
+      await w.run("location.hash = '#/customers'");
+      const bulk = "//button[contains(., 'Bulk Import')]";
+      await until('the customer screen', () => w.find(bulk));
+      await w.click(bulk);
+      await w.upload("//input[@type='file' and @aria-label='CSV file']", file);
+      await until('the preview', () => w.find("//*[text()='DATA PREVIEW (TOP 5 ROWS)']"));
+      await w.click("//button[contains(., 'Start Import')]");
+      const imported = "//*[@data-figure='Records Imported']/strong";
+      await until('the import result', async () => ((await w.text(imported)) === String(rows) ? true : null), 120_000);
+      await w.screenshot(`${SHOTS}host-customer-import.png`);
+      await until('the customers in storvane.sqlite', async () =>
+        sqlite(home.database, "SELECT count(*), sum(loyalty_points) FROM customers WHERE city = 'Mysuru'") ===
+        `${rows}|${(rows * (rows - 1)) / 2}`
+          ? true
+          : null,
+      );
+      expect(sqlite(home.database, "SELECT address FROM customers WHERE phone = '8100000007'")).toBe(
+        '7, Temple Road, "East"',
+      );
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
 });

@@ -79,6 +79,11 @@ export interface WindowSession {
   click(xpath: string): Promise<void>;
   /** Waits for the field, empties it and types `text` into it, key by key. */
   fill(xpath: string, text: string): Promise<void>;
+  /**
+   * Gives a file field the file at `file`. The driver answers the web view's own file-chooser
+   * request with it: a session under automation never shows the chooser dialog itself.
+   */
+  upload(xpath: string, file: string): Promise<void>;
   run(script: string, ...args: unknown[]): Promise<unknown>;
   /** Runs a script whose last argument is its callback; answers what it was called with. */
   runAsync(script: string, ...args: unknown[]): Promise<unknown>;
@@ -140,6 +145,11 @@ export async function openWindow(base: string, binary: string): Promise<WindowSe
       if (cleared.status !== 200) throw new Error(`clearing ${xpath} failed: ${JSON.stringify(cleared.value)}`);
       const typed = await wd(base, 'POST', `${path}/element/${el}/value`, { text });
       if (typed.status !== 200) throw new Error(`typing into ${xpath} failed: ${JSON.stringify(typed.value)}`);
+    },
+    async upload(xpath, file) {
+      const el = await until(xpath, () => find(xpath));
+      const sent = await wd(base, 'POST', `${path}/element/${el}/value`, { text: file });
+      if (sent.status !== 200) throw new Error(`choosing ${file} in ${xpath} failed: ${JSON.stringify(sent.value)}`);
     },
     run,
     async runAsync(script, ...args) {
