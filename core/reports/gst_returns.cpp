@@ -210,8 +210,8 @@ json getGstr1Bills(Core& core, const std::string& from, const std::string& to) {
         const std::string state = b["customer_state"].get<std::string>();
         auto [known, added] = interState.try_emplace(state, false);
         if (added)
-            known->second =
-                state.find_first_not_of(" \t") != std::string::npos && stateCode(state) != kShopStateCode;
+            known->second = state.find_first_not_of(" \t") != std::string::npos &&
+                            stateCode(state) != kShopStateCode;
         b["inter_state"] = known->second;
     }
     return bills;

@@ -158,12 +158,10 @@ TEST_F(GstReturns, Gstr1BillsListTheLocalPeriodNewestFirstAndMarkOtherStatesInte
         bool interState;
         double net;
     };
-    const Row expected[] = {{"BILL-00003", "Karnataka", false, 106.2},
-                            {"BILL-00002", "Tamil Nadu", true, 448.0},
-                            {"BILL-00008", "Atlantis", true, 105.0},
-                            {"BILL-00007", "  karnataka ", false, 105.0},
-                            {"BILL-00006", "", false, 105.0},
-                            {"BILL-00001", "Karnataka", false, 329.0}};
+    const Row expected[] = {
+        {"BILL-00003", "Karnataka", false, 106.2}, {"BILL-00002", "Tamil Nadu", true, 448.0},
+        {"BILL-00008", "Atlantis", true, 105.0},   {"BILL-00007", "  karnataka ", false, 105.0},
+        {"BILL-00006", "", false, 105.0},          {"BILL-00001", "Karnataka", false, 329.0}};
     ASSERT_EQ(rows.size(), std::size(expected));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(expected[i].number);
