@@ -47,8 +47,9 @@ const rupees = (n: number) => `₹${n.toLocaleString('en-IN', { maximumFractionD
 const numbers = (image: Buffer, sql: string) => queryImage(image, sql).split('|').map(Number);
 
 async function exported(entry: string): Promise<{ name: string; text: string }> {
-  await page.getByRole('button', { name: 'Export' }).click();
+  // The menu stays open after a sheet; only the text summary and a click outside close it.
   const menu = page.getByRole('menu', { name: 'Choose Format' });
+  if (!(await menu.isVisible())) await page.getByRole('button', { name: 'Export', exact: true }).click();
   const [file] = await Promise.all([
     page.waitForEvent('download'),
     menu.getByRole('menuitem', { name: entry }).click(),
