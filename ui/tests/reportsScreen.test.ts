@@ -150,7 +150,7 @@ describe('reports screen', () => {
     expect(loads()).toBe(2);
 
     await act(() => vi.advanceTimersByTimeAsync(RELOAD_INTERVAL_MS - 10_000));
-    const to = (screen.getByLabelText('To date') as HTMLInputElement).value;
+    const to = screen.getByLabelText<HTMLInputElement>('To date').value;
     const earlier = '2026-01-15';
     fireEvent.change(screen.getByLabelText('From date'), { target: { value: earlier } });
     await waitFor(() => expect(loads()).toBe(3));
@@ -164,8 +164,8 @@ describe('reports screen', () => {
 
   it('refuses a from date after the to date and a to date after today', async () => {
     await show();
-    const from = screen.getByLabelText('From date') as HTMLInputElement;
-    const to = screen.getByLabelText('To date') as HTMLInputElement;
+    const from = screen.getByLabelText<HTMLInputElement>('From date');
+    const to = screen.getByLabelText<HTMLInputElement>('To date');
     const before = [from.value, to.value];
     fireEvent.change(from, { target: { value: '2999-01-01' } });
     fireEvent.change(to, { target: { value: '2999-01-02' } });
