@@ -688,6 +688,11 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   }, 400_000);
   it('the owner opens the reports screen in the desktop window and sees the day drawn', async () => {
     const home = await seededHome('reports', BILLS_SQL);
+    // Read before the window opens: the host holds the file from then on.
+    const bills = sqlite(
+      home.database,
+      "SELECT count(*) FROM bills WHERE status <> 'VOID' AND date(created_at, 'localtime') = date('now', 'localtime')",
+    );
     const w = await openWindow(base, home.launcher);
     try {
       await signInScreen(w);
@@ -696,10 +701,6 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.run("location.hash = '#/reports'");
       await topBarTitle(w, 'Reports');
       // The day's figures and its hourly chart, once the reads have answered.
-      const bills = sqlite(
-        home.database,
-        "SELECT count(*) FROM bills WHERE status <> 'VOID' AND date(created_at, 'localtime') = date('now', 'localtime')",
-      );
       await until('the day card', () =>
         w.find(
           `//*[@data-screen='reports' and @data-loading='false']//article[starts-with(@aria-label,'Daily Revenue')]//span[normalize-space(.)='${bills} completed bills']`,
