@@ -197,6 +197,26 @@ std::string buildHsnCsv(Core& core, const std::string& from, const std::string& 
     return out;
 }
 
+json getGstr1Bills(Core& core, const std::string& from, const std::string& to) {
+    json bills = core.db().query(
+        "SELECT b.bill_number, b.created_at, COALESCE(b.customer_state, '') AS customer_state, "
+        "b.net_amount, b.gst_amount FROM bills b WHERE " +
+            localDaysBetween("b.created_at") +
+            " AND COALESCE(b.status, '') != 'VOID' ORDER BY b.created_at DESC, b.id DESC",
+        json::array({from, to}));
+    // A bill without a state was made at the counter: the shop's own state.
+    std::map<std::string, bool> interState;
+    for (json& b : bills) {
+        const std::string state = b["customer_state"].get<std::string>();
+        auto [known, added] = interState.try_emplace(state, false);
+        if (added)
+            known->second = state.find_first_not_of(" \t") != std::string::npos &&
+                            stateCode(state) != kShopStateCode;
+        b["inter_state"] = known->second;
+    }
+    return bills;
+}
+
 json getGSTSummaryForPeriod(Core& core, const std::string& from, const std::string& to) {
     Database& db = core.db();
     const std::string inDays = localDaysBetween("b.created_at");

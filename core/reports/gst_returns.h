@@ -20,6 +20,10 @@ json buildGstr1Json(Core& core, std::int64_t month, std::int64_t year, const std
 // One line per non-void bill; an inter-state bill's tax shows as IGST.
 std::string buildGstr1Csv(Core& core, std::int64_t month, std::int64_t year);
 std::string buildHsnCsv(Core& core, const std::string& from, const std::string& to);
+// The non-void bills of the local days from … to, newest first, for the reports screen's GSTR-1
+// sheet: bill_number, created_at, customer_state, net_amount, gst_amount and inter_state (a
+// state is named and it is not the shop's own, so the tax is IGST).
+json getGstr1Bills(Core& core, const std::string& from, const std::string& to);
 // Unrounded, for the reports screen.
 json getGSTSummaryForPeriod(Core& core, const std::string& from, const std::string& to);
 

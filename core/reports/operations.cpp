@@ -37,6 +37,9 @@ void registerReportOperations(Registry& r) {
     r.add("getGSTSummaryForPeriod", [](Core& s, const json& a) {
         return getGSTSummaryForPeriod(s, argString(a, 0), argString(a, 1));
     });
+    r.add("getGstr1Bills", [](Core& s, const json& a) {
+        return getGstr1Bills(s, argString(a, 0), argString(a, 1));
+    });
     r.add("buildGstr1PortalJson", [](Core& s, const json& a) {
         return buildGstr1PortalJson(s, argInt(a, 0), argInt(a, 1), argString(a, 2));
     });

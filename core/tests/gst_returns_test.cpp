@@ -1,6 +1,7 @@
 // The GST filing summary worked through one month: the shop's local days decide the month, an
 // inter-state bill's tax is IGST everywhere, voided bills count only as cancelled documents, and
 // money is rounded half up to the paisa.
+#include <iterator>
 #include <string>
 
 #include "bill_history_fixture.h"
@@ -139,6 +140,41 @@ TEST_F(GstReturns, OneProductAtTwoRatesIsOneHsnRowAndTwoSheetLines) {
               "MISSING_HSN,Soap,18%,PC,1,10.00,0.90,0.90,0.00,1.80,11.80\n"
               "1512,\"Oil \"\"Gold\"\", 1L\",12%,L,2,200.00,12.00,12.00,0.00,24.00,224.00\n"
               "1512,\"Oil \"\"Gold\"\", 1L\",5%,L,1,100.00,2.50,2.50,0.00,5.00,105.00");
+}
+
+TEST_F(GstReturns, Gstr1BillsListTheLocalPeriodNewestFirstAndMarkOtherStatesInterState) {
+    june();
+    // A bill whose state is blank was made at the counter; one naming no known state is still
+    // another state's.
+    putBill(fromLocal("2024-06-12 09:00:00"), {{rice, 1, 100, 5, 5}}, {{"customer_state", ""}});
+    putBill(fromLocal("2024-06-13 09:00:00"), {{rice, 1, 100, 5, 5}},
+            {{"customer_state", "  karnataka "}});
+    putBill(fromLocal("2024-06-14 09:00:00"), {{rice, 1, 100, 5, 5}},
+            {{"customer_state", "Atlantis"}});
+    const json rows = ok("getGstr1Bills", json::array({"2024-06-01", "2024-06-30"}));
+    struct Row {
+        const char* number;
+        const char* state;
+        bool interState;
+        double net;
+    };
+    const Row expected[] = {
+        {"BILL-00003", "Karnataka", false, 106.2}, {"BILL-00002", "Tamil Nadu", true, 448.0},
+        {"BILL-00008", "Atlantis", true, 105.0},   {"BILL-00007", "  karnataka ", false, 105.0},
+        {"BILL-00006", "", false, 105.0},          {"BILL-00001", "Karnataka", false, 329.0}};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].number);
+        EXPECT_EQ(rows[i]["bill_number"], expected[i].number);
+        EXPECT_EQ(rows[i]["customer_state"], expected[i].state);
+        EXPECT_EQ(rows[i]["inter_state"], expected[i].interState);
+        EXPECT_NEAR(rows[i]["net_amount"].get<double>(), expected[i].net, 1e-9);
+    }
+    // The bill of 00:10 on July 1 (local) belongs to July only.
+    const json july = ok("getGstr1Bills", json::array({"2024-07-01", "2024-07-01"}));
+    ASSERT_EQ(july.size(), 1u);
+    EXPECT_EQ(july[0]["bill_number"], "BILL-00005");
+    EXPECT_EQ(july[0]["created_at"], fromLocal("2024-07-01 00:10:00"));
 }
 
 TEST_F(GstReturns, MoneyIsRoundedHalfUpToThePaisaAfterSumming) {

@@ -30,8 +30,9 @@ describe('bill history', () => {
     await storeImage(page, changedImage(await savedImage(page), BILLS));
     await page.reload();
     await signInAs(page, PINS.admin);
-    await page.evaluate(() => (location.hash = '#/reports/bill-history'));
+    await page.evaluate(() => (location.hash = '#/reports'));
     await waitForTitle(page, 'Reports');
+    await page.getByRole('tab', { name: 'Bill History', exact: true }).click();
     await page.getByRole('heading', { name: 'Bill History' }).waitFor();
     await waitForListed([
       'BILL-00012',

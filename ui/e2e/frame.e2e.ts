@@ -151,7 +151,9 @@ describe('routes and the access rule', () => {
       ['/customers/vip', '/customers/vip', 'customers-vip', 'Customers'],
       ['/customers/7', '/customers/7', 'customer-profile', 'Customers'],
       ['/customers', '/customers', 'customers', 'Customers'],
-      ['/reports/gst/monthly', '/reports/gst/monthly', 'reports', 'Reports'],
+      ['/reports', '/reports', 'reports', 'Reports'],
+      // Deeper addresses under a screen that has no such page are unknown too.
+      ['/reports/bill-history', '/dashboard', 'dashboard', 'Dashboard'],
       ['/settings/labels', '/settings/labels', 'label-settings', 'Settings'],
       ['/nowhere', '/dashboard', 'dashboard', 'Dashboard'],
       ['/', '/dashboard', 'dashboard', 'Dashboard'],
@@ -162,10 +164,10 @@ describe('routes and the access rule', () => {
       await page.locator(`[data-screen="${screen}"]`).waitFor();
       await waitForTitle(page, heading);
     }
-    // A screen that is not built shows its title and nothing else.
+    // The screen reached by address is the screen itself, not an empty frame.
     await go('/reports');
-    await page.locator('[data-screen="reports"]').waitFor();
-    expect(await page.locator('[data-screen="reports"]').innerHTML()).toBe('');
+    await page.getByRole('heading', { name: 'Performance Analytics' }).waitFor();
+    expect(await page.locator('[data-screen="reports"] [role="tab"]').count()).toBe(8);
 
     await go('/gst');
     await waitForPath(page, '/gst');

@@ -498,7 +498,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await signInScreen(w);
       await signIn(w, PINS.admin);
       await topBarTitle(w, 'Dashboard');
-      await w.run("location.hash = '#/reports/bill-history'");
+      await w.run("location.hash = '#/reports'");
+      const billsTab = "//button[@role='tab' and normalize-space(.)='Bill History']";
+      await until('the bill history tab', () => w.find(billsTab));
+      await w.click(billsTab);
       const row = "//tr[contains(@class,'bill-row') and @data-bill='BILL-00011']";
       await until('the bill in the history', () => w.find(row));
       await w.click(`${row}/td[1]`);
@@ -718,6 +721,38 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(sqlite(home.database, "SELECT address FROM customers WHERE phone = '8100000007'")).toBe(
         '7, Temple Road, "East"',
       );
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
+  it('the owner opens the reports screen in the desktop window and sees the day drawn', async () => {
+    const home = await seededHome('reports', BILLS_SQL);
+    // Read before the window opens: the host holds the file from then on.
+    const bills = sqlite(
+      home.database,
+      "SELECT count(*) FROM bills WHERE status <> 'VOID' AND date(created_at, 'localtime') = date('now', 'localtime')",
+    );
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      await topBarTitle(w, 'Dashboard');
+      await w.run("location.hash = '#/reports'");
+      await topBarTitle(w, 'Reports');
+      // The day's figures and its hourly chart, once the reads have answered.
+      await until('the day card', () =>
+        w.find(
+          `//*[@data-screen='reports' and @data-loading='false']//article[starts-with(@aria-label,'Daily Revenue')]//span[normalize-space(.)='${bills} completed bills']`,
+        ),
+      );
+      await until('the hourly chart', () =>
+        w.find(
+          "//section[@aria-label='Sales Volume by Hour']//*[local-name()='svg' and contains(@class,'recharts-surface')]",
+        ),
+      );
+      await w.screenshot(`${SHOTS}host-reports.png`);
     } catch (err) {
       throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
     } finally {

@@ -10,7 +10,7 @@ import { LoyaltyScreen } from '../loyalty/LoyaltyScreen';
 import { DeadStockScreen } from '../reports/DeadStockScreen';
 import { GstScreen } from '../reports/GstScreen';
 import { ProfitLossScreen } from '../reports/ProfitLossScreen';
-import { BillHistoryPanel } from '../sales/BillHistoryPanel';
+import { ReportsScreen } from '../reports/ReportsScreen';
 import { BillingScreen } from '../sales/billing/BillingScreen';
 import { CustomerListScreen } from '../customers/CustomerListScreen';
 import { CustomerProfileScreen } from '../customers/CustomerProfileScreen';
@@ -21,21 +21,13 @@ import { SalesmenScreen } from '../staff/SalesmenScreen';
 import { Layout } from './layout/Layout';
 import { allowedPath, shortcutTarget } from './menu';
 
-/** A screen that is not built yet: its top-bar title and an empty area, nothing more. */
-function NotBuilt({ name }: { name: string }) {
-  return <section className="screen-empty" data-screen={name} aria-label={name} />;
-}
-
-// Screens take their place here as they are built.
 const SCREENS: ReadonlyArray<{ path: string; element: ReactNode }> = [
   { path: '/dashboard', element: <DashboardScreen /> },
   { path: '/billing', element: <BillingScreen /> },
   { path: '/inventory', element: <InventoryScreen /> },
   { path: '/expenses', element: <ExpensesScreen /> },
   { path: '/salesmen', element: <SalesmenScreen /> },
-  // The reports screen's "Bill History" tab, on its own until that screen exists.
-  { path: '/reports/bill-history', element: <BillHistoryPanel /> },
-  { path: '/reports/*', element: <NotBuilt name="reports" /> },
+  { path: '/reports', element: <ReportsScreen /> },
   { path: '/pnl', element: <ProfitLossScreen /> },
   { path: '/dead-stock', element: <DeadStockScreen /> },
   { path: '/labels', element: <LabelPrintScreen /> },

@@ -80,14 +80,18 @@ export function netProfit(sales: number, expenses: number): NetProfit {
   };
 }
 
-/** Chart axis labels: "₹12k", or the display currency's narrow symbol over the converted amount. */
+/**
+ * Chart axis labels: "₹12k" (or "₹1.5k" with one decimal), or the display currency's narrow
+ * symbol over the converted amount.
+ */
 export function compactAmount(
   rupees: number,
   state: Pick<CurrencyState, 'enabled' | 'displayCurrency' | 'rates'>,
+  decimals = 0,
 ): string {
-  if (!state.enabled) return `₹${(rupees / 1000).toFixed(0)}k`;
+  if (!state.enabled) return `₹${(rupees / 1000).toFixed(decimals)}k`;
   const converted = convertAmount(rupees, state.rates, state.displayCurrency);
-  return `${currencySymbolOf(state.displayCurrency)}${(converted / 1000).toFixed(0)}k`;
+  return `${currencySymbolOf(state.displayCurrency)}${(converted / 1000).toFixed(decimals)}k`;
 }
 
 /** A stored "YYYY-MM-DD" as the chart's "MM-DD". */

@@ -42,7 +42,7 @@ import type {
   NewExpense,
 } from '../expenses/expenseService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
-import type { AuditResult, DeadStockRow } from '../reports/reportService';
+import type { AuditResult, DeadStockRow, Gstr1Bill } from '../reports/reportService';
 import type {
   Bill,
   BillItem,
@@ -197,6 +197,7 @@ export interface CoreOperations {
 
   // GST filing summary.
   getGSTSummaryForPeriod: Op<[from: string, to: string], GstSummaryForPeriod>;
+  getGstr1Bills: Op<[from: string, to: string], Gstr1Bill[]>;
   getGstr3bSummary: Op<[month: number, year: number], Gstr3bSummary>;
   getHsnSummary: Op<[from: string, to: string], HsnRow[]>;
   getHsnRateSummary: Op<[from: string, to: string], HsnRateRow[]>;
@@ -345,6 +346,7 @@ const NAMES = {
   getPnL: true,
   getBillTopRedeemers: true,
   getGSTSummaryForPeriod: true,
+  getGstr1Bills: true,
   getGstr3bSummary: true,
   getHsnSummary: true,
   getHsnRateSummary: true,

@@ -1,4 +1,5 @@
-// The owner's analysis figures that come from the core: the till audit and dead stock.
+// The owner's analysis figures that come from the core: the till audit, dead stock and the bills
+// of the GSTR-1 sheet.
 import { callCore } from '../data/core';
 
 export type AuditSeverity = 'HIGH' | 'MEDIUM' | 'LOW';
@@ -32,11 +33,25 @@ export interface DeadStockRow {
   days_idle: number;
 }
 
+/** A non-void bill of a period as the GSTR-1 sheet lists it. */
+export interface Gstr1Bill {
+  bill_number: string;
+  /** Stored UTC stamp. */
+  created_at: string;
+  customer_state: string;
+  net_amount: number;
+  gst_amount: number;
+  /** The bill names a state other than the shop's own: its tax is IGST. */
+  inter_state: boolean;
+}
+
 export const DEAD_STOCK_THRESHOLDS = [30, 60, 90] as const;
 
 /** Bills of the local days `from` to `to`, both inclusive, tested against the six till rules. */
 export const runAnomalyAudit = (from: string, to: string) => callCore('runAnomalyAudit', from, to);
 export const buildAuditCsv = (result: AuditResult) => callCore('buildAuditCsv', result);
+/** Non-void bills of the local days `from` to `to`, newest first. */
+export const getGstr1Bills = (from: string, to: string) => callCore('getGstr1Bills', from, to);
 export const getDeadStock = (idleDays = 30) => callCore('getDeadStock', idleDays);
 
 /** Money held in the listed stock, at MRP. */
