@@ -207,8 +207,7 @@ describe('data management card', () => {
     expect([await count('bills'), await count('products'), await count('customers')]).toEqual([0, 0, 0]);
     expect(await core.callCore('listUsers')).toEqual(users);
     await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 3_000 });
-    const id = await core.callCore('addProduct', { name: 'Rice', selling_price: 50 });
-    expect(id).toBe(1);
+    expect((await core.callCore('findOrCreateCustomer', '9876543210', 'Asha', null, null)).id).toBe(1);
   });
 
   it('exports every bill as CSV with the byte-order mark, header and a row per bill', async () => {
