@@ -117,8 +117,8 @@ describe('sales export text', () => {
       '"# Exchange Rate: 1 INR = 0.0120 USD"',
       `"# Generated: ${new Date(2025, 2, 14, 10, 0, 0).toLocaleString('en-IN')}"`,
     ]);
-    // 1180.5 × 0.012 = 14.166 → 14.17; 1348.75 × 0.012 = 16.185 → 16.19
-    expect(lines[4]).toMatch(/,"14\.17","2\.16","0\.14","16\.19","COMPLETED"$/);
+    // 1180.5 × 0.012 = 14.166 → 14.17; 1348.75 × 0.012 is 16.18499… in binary → 16.18
+    expect(lines[4]).toMatch(/,"14\.17","2\.16","0\.14","16\.18","COMPLETED"$/);
   });
 
   it('gives nothing when there are no bills, and names the file by the local date', async () => {
