@@ -192,12 +192,13 @@ TEST_P(DemoStoreSeeds, LedgerBalancesMatchCustomersAndBills) {
     EXPECT_EQ(n("SELECT COUNT(*) AS n FROM reward_transactions WHERE type = 'EARN' AND note NOT "
                 "LIKE 'Purchase ₹% → +' || points || ' pts'"),
               0);
-    // Customer figures from their bills, and the tier from the seeded thresholds.
+    // Customer figures from their bills (segmentation sums them again afterwards, in its own
+    // order), and the tier from the seeded thresholds.
     EXPECT_EQ(n("SELECT COUNT(*) AS n FROM customers c WHERE c.visit_count != (SELECT COUNT(*) "
                 "FROM bills b WHERE b.customer_id = c.id AND b.status != 'VOID') OR "
                 "abs(c.total_spent - COALESCE((SELECT SUM(net_amount) FROM bills b WHERE "
-                "b.customer_id = c.id AND b.status != 'VOID'), 0)) > 0.005 OR c.total_spend != "
-                "c.total_spent OR c.loyalty_tier != CASE WHEN c.total_spent >= 50000 THEN "
+                "b.customer_id = c.id AND b.status != 'VOID'), 0)) > 0.005 OR abs(c.total_spend - "
+                "c.total_spent) > 0.005 OR c.loyalty_tier != CASE WHEN c.total_spent >= 50000 THEN "
                 "'Platinum' WHEN c.total_spent >= 15000 THEN 'Gold' WHEN c.total_spent >= 5000 "
                 "THEN 'Silver' ELSE 'Bronze' END"),
               0);
