@@ -119,14 +119,17 @@ std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId) {
     return ops;
 }
 
+const char* tierForSpend(double lifetimeSpend, double silver, double gold, double platinum) {
+    return lifetimeSpend >= platinum ? "Platinum"
+           : lifetimeSpend >= gold   ? "Gold"
+           : lifetimeSpend >= silver ? "Silver"
+                                     : "Bronze";
+}
+
 void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpend) {
-    const double silver = loyaltyValue(core, "silver_threshold");
-    const double gold = loyaltyValue(core, "gold_threshold");
-    const double platinum = loyaltyValue(core, "platinum_threshold");
-    const char* tier = lifetimeSpend >= platinum ? "Platinum"
-                       : lifetimeSpend >= gold   ? "Gold"
-                       : lifetimeSpend >= silver ? "Silver"
-                                                 : "Bronze";
+    const char* tier = tierForSpend(lifetimeSpend, loyaltyValue(core, "silver_threshold"),
+                                    loyaltyValue(core, "gold_threshold"),
+                                    loyaltyValue(core, "platinum_threshold"));
     const json customer = getCustomerById(core, customerId);
     if (customer.is_null() || customer["loyalty_tier"] == tier) return;
     core.db().execute("UPDATE customers SET loyalty_tier = ? WHERE id = ?",

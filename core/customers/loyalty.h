@@ -27,6 +27,8 @@ json getCustomerRewardTransactions(Core& core, std::int64_t customerId);
 // then the redeemed points given back (EARN), each with its balance change.
 std::vector<Step> buildPointsReversalOps(Core& core, std::int64_t billId);
 
+// The tier a lifetime spend reaches against the silver, gold and platinum thresholds.
+const char* tierForSpend(double lifetimeSpend, double silver, double gold, double platinum);
 void upgradeTierIfNeeded(Core& core, std::int64_t customerId, double lifetimeSpend);
 // A visit coupon on every 10th visit, and one spend coupon when the bill crosses one or more
 // 10,000-rupee steps (the note names the highest).

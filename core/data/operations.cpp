@@ -1,8 +1,12 @@
 #include "api/operations.h"
 
+#include <cmath>
+
 #include "data/audit.h"
+#include "data/demo_store.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/wipe.h"
 
 namespace sv {
 
@@ -14,6 +18,24 @@ void registerDataOperations(Registry& r) {
     r.add("seedExpenseCategories", [](Core& s, const json&) {
         seedExpenseCategories(s);
         return json(nullptr);
+    });
+    r.add("wipeBusinessData", [](Core& s, const json&) {
+        wipeBusinessData(s);
+        return json(nullptr);
+    });
+    // [{seed?}]: a whole number from 0 to 2^53 repeats a store; without one the clock picks.
+    r.add("generateDemoStore", [](Core& s, const json& a) {
+        std::uint64_t seed = static_cast<std::uint64_t>(s.ports().clock->nowUtcSeconds());
+        if (hasArg(a, 0)) {
+            const Fields options(a, 0, "demo store options", {"seed"});
+            if (options.has("seed")) {
+                const double n = options.number("seed");
+                if (!(n >= 0 && n <= 9007199254740992.0) || std::floor(n) != n)
+                    throw Error("The seed must be a whole number from 0 to 9007199254740992");
+                seed = static_cast<std::uint64_t>(n);
+            }
+        }
+        return generateDemoStore(s, seed);
     });
     r.add("writeAudit", [](Core& s, const json& a) {
         writeAudit(s, arg(a, 0), argString(a, 1), argStringOr(a, 2, ""));

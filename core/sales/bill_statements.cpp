@@ -24,6 +24,15 @@ std::string billNumber(std::int64_t id) {
 
 }  // namespace
 
+std::string earnNote(AmountFormatterPort& amount, double payable, double points) {
+    return "Purchase " + amount.format(payable) + " → +" + numberText(json(points)) + " pts";
+}
+
+std::string redeemNote(AmountFormatterPort& amount, double points, double discount) {
+    return "Redeemed " + numberText(json(points)) + " pts → " + amount.format(discount) +
+           " discount";
+}
+
 std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const std::string& stamp,
                                  AmountFormatterPort& amount) {
     std::vector<Step> steps;
@@ -74,22 +83,19 @@ std::vector<Step> saleStatements(const BillInput& in, const BillTotals& t, const
                                      "points, note, created_at) VALUES (?, ") +
                              kNewBill + ", 'EARN', ?, ?, ?)",
                          json::array({in.customerId, t.pointsEarned,
-                                      "Purchase " + amount.format(t.payable) + " → +" +
-                                          numberText(json(t.pointsEarned)) + " pts",
-                                      stamp})});
+                                      earnNote(amount, t.payable, t.pointsEarned), stamp})});
         steps.push_back(
             {"UPDATE customers SET loyalty_points = loyalty_points + ?, total_spent = total_spent "
              "+ ?, visit_count = visit_count + 1, last_visit = ? WHERE id = ?",
              json::array({t.pointsEarned, t.payable, stamp, in.customerId})});
     }
     if (withCustomer && t.pointsCharged > 0) {
-        steps.push_back({std::string("INSERT INTO reward_transactions (customer_id, bill_id, type, "
-                                     "points, note, created_at) VALUES (?, ") +
-                             kNewBill + ", 'REDEEM', ?, ?, ?)",
-                         json::array({in.customerId, -t.pointsCharged,
-                                      "Redeemed " + numberText(json(t.pointsCharged)) + " pts → " +
-                                          amount.format(t.pointsDiscount) + " discount",
-                                      stamp})});
+        steps.push_back(
+            {std::string("INSERT INTO reward_transactions (customer_id, bill_id, type, "
+                         "points, note, created_at) VALUES (?, ") +
+                 kNewBill + ", 'REDEEM', ?, ?, ?)",
+             json::array({in.customerId, -t.pointsCharged,
+                          redeemNote(amount, t.pointsCharged, t.pointsDiscount), stamp})});
         steps.push_back({"UPDATE customers SET loyalty_points = loyalty_points - ? WHERE id = ?",
                          json::array({t.pointsCharged, in.customerId})});
     }

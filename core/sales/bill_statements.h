@@ -28,6 +28,11 @@ struct BillInput {
     json actingUser = "SYSTEM";
 };
 
+// The notes of the points ledger: "Purchase ₹1,180.00 → +1180 pts" and
+// "Redeemed 100 pts → ₹25.00 discount", amounts through the amount formatter.
+std::string earnNote(AmountFormatterPort& amount, double payable, double points);
+std::string redeemNote(AmountFormatterPort& amount, double points, double discount);
+
 // Index of the bills insert in the list below (its row id is the new bill's).
 inline constexpr std::size_t kBillInsertStep = 0;
 

@@ -57,6 +57,10 @@ void registerSalesQueries(Registry& r) {
         return getBillsByCustomerId(s, argIntOrNull(a, 0), argOptionalString(a, 1).value_or(""));
     });
     r.add("getAllSalesData", [](Core& s, const json&) { return getAllSalesData(s); });
+    // [limit, afterCreatedAt?, afterId?]
+    r.add("getSalesExportPage", [](Core& s, const json& a) {
+        return getSalesExportPage(s, argInt(a, 0), argOptionalString(a, 1), argOptionalInt(a, 2));
+    });
     r.add("getCOGSForDate", [](Core& s, const json& a) {
         const std::string day = argString(a, 0);
         return json(getCOGSForPeriod(s, day, day));

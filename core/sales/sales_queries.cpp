@@ -1,5 +1,8 @@
 #include "sales/sales_queries.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "common/numbers.h"
 #include "common/stamps.h"
 #include "data/text.h"
@@ -124,6 +127,43 @@ json getAllSalesData(Core& core) {
     return core.db().query(
         "SELECT b.*, COALESCE((SELECT SUM(i.quantity) FROM bill_items i WHERE i.bill_id = b.id), "
         "0) AS total_items FROM bills b ORDER BY b.created_at DESC, b.id DESC");
+}
+
+json getSalesExportPage(Core& core, std::int64_t limit,
+                        const std::optional<std::string>& afterStamp,
+                        std::optional<std::int64_t> afterId) {
+    static const std::string kColumns =
+        "SELECT b.id, b.bill_number, b.created_at, b.salesman_name, COALESCE((SELECT "
+        "SUM(i.quantity) FROM bill_items i WHERE i.bill_id = b.id), 0) AS total_items, "
+        "b.gross_amount, b.gst_amount, b.total_discount, b.net_amount, b.status FROM bills b ";
+    // Bills without a stamp come last, newest id first; each query walks an index.
+    static const std::string kUnstamped =
+        kColumns + "WHERE b.created_at IS NULL AND b.id < ?1 ORDER BY b.id DESC LIMIT ?2";
+    limit = std::clamp<std::int64_t>(limit, 1, 100000);
+    Database& db = core.db();
+    if (afterId && !afterStamp) return db.queryTable(kUnstamped, json::array({*afterId, limit}));
+
+    json page;
+    if (afterStamp) {
+        // The first term walks the created_at index; the second settles ties within one second.
+        page = db.queryTable(kColumns +
+                                 "WHERE b.created_at <= ?1 AND (b.created_at < ?1 OR b.id < ?2) "
+                                 "ORDER BY b.created_at DESC, b.id DESC LIMIT ?3",
+                             json::array({*afterStamp, afterId.value_or(0), limit}));
+    } else {
+        page = db.queryTable(kColumns +
+                                 "WHERE b.created_at IS NOT NULL ORDER BY b.created_at DESC, b.id "
+                                 "DESC LIMIT ?1",
+                             json::array({limit}));
+        page["total"] = db.queryOne("SELECT COUNT(*) AS n FROM bills")["n"];
+    }
+    const auto got = static_cast<std::int64_t>(page["rows"].size());
+    if (got < limit) {
+        const json rest = db.queryTable(kUnstamped, json::array({INT64_MAX, limit - got}));
+        for (const auto& row : rest["rows"]) page["rows"].push_back(row);
+        if (page["columns"].empty()) page["columns"] = rest["columns"];
+    }
+    return page;
 }
 
 double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to) {

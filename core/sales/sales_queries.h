@@ -23,6 +23,15 @@ json getLast7DaysSales(Core& core);
 json getAllBills(Core& core, const std::string& search);
 json getBillsByCustomerId(Core& core, const json& customerId, const std::string& customerName);
 json getAllSalesData(Core& core);
+// One page of the sales export, newest first: at most `limit` bills older than the cursor
+// (created_at, id) of the last row of the page before, or from the newest when there is none;
+// bills without a stamp follow all others, newest id first.
+// A table (columns named once, rows as arrays) of id, bill_number, created_at, salesman_name,
+// total_items, gross_amount, gst_amount, total_discount, net_amount and status; the first page
+// also carries `total`, the number of bills. Pages keep the window answering at 165,000 bills.
+json getSalesExportPage(Core& core, std::int64_t limit,
+                        const std::optional<std::string>& afterStamp,
+                        std::optional<std::int64_t> afterId);
 double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to);
 json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to);
 json getProductProfitability(Core& core, const std::string& from, const std::string& to);

@@ -13,8 +13,8 @@ function pageHelpers() {
   let client;
   const { createCoreClient, resultOf } = globalThis.svCoreClient;
   globalThis.svBench = {
-    /** Creates the module; `formatAmount`, when given, is the amount formatter port. */
-    async create(withFormatter) {
+    /** Creates the module; `formatAmount`, when given, is the amount formatter port; `ports` adds others. */
+    async create(withFormatter, ports = {}) {
       const mod = await globalThis.createStorvaneCore({
         svPorts: {
           randomBytes: (out) => crypto.getRandomValues(out),
@@ -31,9 +31,14 @@ function pageHelpers() {
                   `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
               }
             : {}),
+          ...ports,
         },
       });
       client = createCoreClient(mod);
+    },
+    /** Opens a new empty database with placeholder PIN verifiers. */
+    openNew() {
+      resultOf(client.openNew(false, { owner: 'bench-owner', admin: 'bench-admin', cashier: 'bench-cashier' }));
     },
     /** Opens the image at `url`; the page's copy is collected before anything is timed. */
     async open(url) {

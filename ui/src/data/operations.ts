@@ -55,12 +55,14 @@ import type {
   ProductProfitability,
   ProfitAndLoss,
   SalesDataRow,
+  SalesExportPage,
   SalesmanPerformance,
   TodayStats,
   TopProduct,
 } from '../sales/billService';
 import type { NewSalesman, Salesman, SalesmanChanges, SalesmanTodayStats } from '../staff/salesmanService';
 import type { InitialPinVerifiers } from './core';
+import type { DemoStoreCounts } from './demoStoreService';
 import type { SettingRow } from './settingsService';
 
 type Op<Args extends unknown[], Result> = { args: Args; result: Result };
@@ -73,6 +75,8 @@ export interface CoreOperations {
   getSettings: Op<[], SettingRow[]>;
   setSetting: Op<[key: string, value: string], string>;
   seedExpenseCategories: Op<[], null>;
+  wipeBusinessData: Op<[], null>;
+  generateDemoStore: Op<[options?: { seed?: number }], DemoStoreCounts>;
   writeAudit: Op<[userId: string | number, action: string, details?: string], null>;
 
   // Users and two-factor codes.
@@ -188,6 +192,7 @@ export interface CoreOperations {
   getAllBills: Op<[search?: string], Bill[]>;
   getBillsByCustomerId: Op<[customerId: number | null, customerName: string], Bill[]>;
   getAllSalesData: Op<[], SalesDataRow[]>;
+  getSalesExportPage: Op<[limit: number, afterCreatedAt: string | null, afterId: number | null], SalesExportPage>;
   getCOGSForDate: Op<[date: string], number>;
   getCOGSForPeriod: Op<[from: string, to: string], number>;
   getDailySalesForPeriod: Op<[from: string, to: string], DailySales[]>;
@@ -240,6 +245,8 @@ const NAMES = {
   getSettings: true,
   setSetting: true,
   seedExpenseCategories: true,
+  wipeBusinessData: true,
+  generateDemoStore: true,
   writeAudit: true,
   makeInitialPins: true,
   findUserByPin: true,
@@ -339,6 +346,7 @@ const NAMES = {
   getAllBills: true,
   getBillsByCustomerId: true,
   getAllSalesData: true,
+  getSalesExportPage: true,
   getCOGSForDate: true,
   getCOGSForPeriod: true,
   getDailySalesForPeriod: true,

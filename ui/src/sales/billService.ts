@@ -133,6 +133,24 @@ export interface DailySales extends DaySales {
   count: number;
 }
 export type SalesDataRow = Bill & { total_items: number };
+/** A page of the sales export, newest first, each row an array in column order; `total` (the
+ * number of bills) on the first page only. */
+export interface SalesExportPage {
+  columns: string[];
+  rows: [
+    id: number,
+    bill_number: string,
+    created_at: string | null,
+    salesman_name: string | null,
+    total_items: number,
+    gross_amount: number | null,
+    gst_amount: number | null,
+    total_discount: number | null,
+    net_amount: number | null,
+    status: string | null,
+  ][];
+  total?: number;
+}
 export interface ProductProfitability {
   id: number;
   name: string;
@@ -180,6 +198,9 @@ export const getLast7DaysSales = () => callCore('getLast7DaysSales');
 export const getBillsByCustomerId = (customerId: number | null, customerName: string) =>
   callCore('getBillsByCustomerId', customerId, customerName);
 export const getAllSalesData = () => callCore('getAllSalesData');
+/** Up to `limit` bills older than the last row of the page before (none: from the newest). */
+export const getSalesExportPage = (limit: number, afterCreatedAt?: string | null, afterId?: number | null) =>
+  callCore('getSalesExportPage', limit, afterCreatedAt ?? null, afterId ?? null);
 export const getCOGSForDate = (date: string) => callCore('getCOGSForDate', date);
 export const getCOGSForPeriod = (from: string, to: string) => callCore('getCOGSForPeriod', from, to);
 export const getDailySalesForPeriod = (from: string, to: string) => callCore('getDailySalesForPeriod', from, to);

@@ -1,5 +1,6 @@
 // "System Settings": the shop's profile and preferences in one form written by "Save Changes",
-// beside the cards that act at once (currency, theme, scanner mode, users, two-factor, coupons).
+// beside the cards that act at once (currency, theme, data management, scanner mode, users,
+// two-factor, coupons).
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { Loader2, Save } from 'lucide-react';
 import { TwoFactorCard } from '../access/TwoFactorCard';
@@ -11,6 +12,7 @@ import { settingsStore, useSettingsStore } from '../data/settingsStore';
 import { showToast } from '../shared/toast';
 import { AppearanceCard } from './AppearanceCard';
 import { CurrencyCard } from './CurrencyCard';
+import { DataManagementCard } from './DataManagementCard';
 import { HardwareCard, ShortcutsCard } from './FixedCards';
 import { AiCard, DailyReportCard, LabelPrintingCard, LoyaltyRewardsCard } from './FormCards';
 import { StoreProfileCard } from './StoreProfileCard';
@@ -111,6 +113,7 @@ export function SettingsScreen() {
           <CurrencyCard />
           <AppearanceCard />
           <DailyReportCard {...cardProps} />
+          <DataManagementCard />
           <HardwareCard />
         </div>
         <div className="settings-column">

@@ -1,0 +1,127 @@
+// The owner's whole-shop data actions on the settings screen: a generated demo store counted in
+// the saved image, the sales history exported and read back, and all business data removed
+// with ids starting again at 1.
+import { readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import type { Dialog, Page } from 'playwright-core';
+import type { AppServer } from './appServer';
+import { useJourneys } from './hooks';
+import { changedImage, queryImage, savedImage, storeImage } from './image';
+import { SHOP_SQL } from './shop';
+import { firstStart, PINS, SHOTS, signInAs, waitForPath, waitForTitle } from './journey';
+
+let server: AppServer;
+let page: Page;
+let dialogs: string[];
+
+useJourneys((j) => {
+  ({ server, page } = j);
+  dialogs = [];
+  page.on('dialog', (d: Dialog) => {
+    dialogs.push(d.message());
+    void d.accept();
+  });
+});
+
+const stored = async (sql: string) => queryImage(await savedImage(page), sql);
+const toast = (text: string | RegExp) => page.locator('.toast', { hasText: text }).first();
+const settingsShown = () => page.getByRole('heading', { name: 'Data Management' }).waitFor();
+
+/** Today's local date as the file name carries it. */
+const localDate = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+describe('data management', () => {
+  it('the owner fills a demo store, exports its sales and removes it all again', async () => {
+    await firstStart(page, server.url);
+    await signInAs(page, PINS.owner);
+    await page.keyboard.press('Control+x');
+    await waitForPath(page, '/settings');
+    await settingsShown();
+
+    // The demo store: counts in the toast, and the same counts in the saved image after the reload.
+    let reloaded = page.waitForEvent('load', { timeout: 60_000 });
+    await page.getByRole('button', { name: 'Populate Demo' }).click();
+    const made = toast(/Demo data generated: \d+ products, \d+ customers, \d+ bills!/);
+    await made.waitFor({ timeout: 30_000 });
+    expect(dialogs[0]).toBe(
+      'This will replace all current business data (products, bills, customers, salesmen, expenses) with a freshly generated demo store. Continue?',
+    );
+    const [products, customers, bills] = ((await made.textContent()) ?? '').match(/\d+/g)!.map(Number);
+    // The reload starts the interface afresh; the owner stays signed in.
+    await reloaded;
+    await settingsShown();
+    expect(await stored('SELECT count(*) FROM products')).toBe(String(products));
+    expect(await stored('SELECT count(*) FROM customers')).toBe(String(customers));
+    expect(await stored('SELECT count(*) FROM bills')).toBe(String(bills));
+    expect(await stored("SELECT count(*) FROM bills WHERE status = 'VOID'")).not.toBe('0');
+    await page.screenshot({ path: `${SHOTS}data-management.png`, fullPage: true });
+
+    // The export: byte-order mark, header, one row per bill.
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Export Sales History (Excel/CSV)' }).click();
+    const file = await download;
+    expect(file.suggestedFilename()).toBe(`Storvane_Sales_${localDate()}.csv`);
+    const path = `${SHOTS}data-management-sales.csv`;
+    await file.saveAs(path);
+    await toast('Sales data exported as CSV/Excel').waitFor();
+    const text = readFileSync(path, 'utf8');
+    expect(text.charCodeAt(0)).toBe(0xfeff);
+    const lines = text.slice(1).split('\n');
+    expect(lines[0]).toBe('"Bill #","Date","Time","Salesman","Items","Subtotal","Tax","Discount","Net Total","Status"');
+    expect(lines).toHaveLength(1 + bills);
+    const newest = await stored('SELECT bill_number FROM bills ORDER BY created_at DESC, id DESC LIMIT 1');
+    expect(lines[1].startsWith(`"${newest}",`)).toBe(true);
+
+    // Remove All Data: the written question, the toast, and an image without business rows.
+    reloaded = page.waitForEvent('load', { timeout: 60_000 });
+    await page.getByRole('button', { name: 'Remove All Data' }).click();
+    await toast('All business data removed. Restoring a clean app…').waitFor();
+    expect(dialogs[1].split('\n')).toEqual([
+      'Remove All Demo Data?',
+      '',
+      'This action will permanently delete:',
+      '• Products',
+      '• Bills',
+      '• Customers',
+      '• Expenses',
+      '• Salesmen',
+      '• Reports',
+      '• GST Records',
+      '• Loyalty Data',
+      '• Dead Stock Records',
+      '• Dashboard Analytics',
+      '• Generated Demo Data',
+      '',
+      'This action cannot be undone.',
+    ]);
+    await reloaded;
+    await settingsShown();
+    expect(
+      await stored(
+        'SELECT (SELECT count(*) FROM bills) + (SELECT count(*) FROM products) + (SELECT count(*) FROM customers) + (SELECT count(*) FROM expenses)',
+      ),
+    ).toBe('0');
+    expect(await stored('SELECT count(*) FROM users')).toBe('3');
+    expect(await stored("SELECT count(*) FROM expense_categories WHERE name = 'Rent'")).toBe('1');
+
+    // Ids start again at 1: new products, then the first sale is BILL-00001.
+    await storeImage(page, changedImage(await savedImage(page), SHOP_SQL));
+    await page.reload();
+    await page.locator('.topbar').waitFor();
+    expect(await stored("SELECT id FROM products WHERE name = 'Amul Butter 500g'")).toBe('1');
+    await page.keyboard.press('Control+b');
+    await waitForTitle(page, 'Billing');
+    await page.getByRole('textbox', { name: 'Search products' }).fill('amul');
+    await page
+      .getByRole('listbox', { name: 'Product results' })
+      .getByRole('option', { name: /Amul Butter/ })
+      .click();
+    await page.getByLabel('Cash Tendered').fill('500');
+    await page.keyboard.press('Control+s');
+    await page.getByText(/Bill BILL-00001 processed/).waitFor();
+    expect(await stored("SELECT id FROM bills WHERE bill_number = 'BILL-00001'")).toBe('1');
+  });
+});

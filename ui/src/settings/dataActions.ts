@@ -1,0 +1,126 @@
+// The data management card's whole-shop actions: populate a demo store, remove all business data,
+// factory reset, each confirmed first, written durably before the interface reloads.
+import { promptAdmin } from '../access/sessionStore';
+import { saveDatabaseDurably } from '../data/database';
+import { generateDemoStore, wipeBusinessData } from '../data/demoStoreService';
+import { IMAGE_DB_NAME } from '../inventory/productImages';
+import { confirmDialog } from '../shared/confirmDialog';
+import { errorText, showToast } from '../shared/toast';
+import { reloadInterface } from './reloadInterface';
+
+export const POPULATE_MESSAGE =
+  'This will replace all current business data (products, bills, customers, salesmen, expenses) with a freshly generated demo store. Continue?';
+
+export const REMOVE_ALL_MESSAGE = [
+  'Remove All Demo Data?',
+  '',
+  'This action will permanently delete:',
+  '• Products',
+  '• Bills',
+  '• Customers',
+  '• Expenses',
+  '• Salesmen',
+  '• Reports',
+  '• GST Records',
+  '• Loyalty Data',
+  '• Dead Stock Records',
+  '• Dashboard Analytics',
+  '• Generated Demo Data',
+  '',
+  'This action cannot be undone.',
+].join('\n');
+
+export const FACTORY_RESET_MESSAGE = [
+  '⚠️ FACTORY RESET',
+  '',
+  'This will permanently delete ALL data including bills, products, customers, and expenses. Default users and settings will be restored.',
+  '',
+  'This action CANNOT be undone. Continue?',
+].join('\n');
+
+export const RELOAD_DELAY_MS = 1_000;
+
+// The generator runs in one blocking call: two frames first, so the busy button and the moving
+// bar are on screen before the window stops answering.
+const painted = () =>
+  new Promise<void>((resolve) => {
+    if (typeof requestAnimationFrame !== 'function') setTimeout(resolve, 0);
+    else requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  });
+
+async function writtenToStores(): Promise<void> {
+  if (!(await saveDatabaseDurably()))
+    console.warn('[DB] The change could not be confirmed as written; reloading from what the stores hold');
+}
+
+/** True once the demo store is written and a reload is on its way; false when declined or failed. */
+export async function populateDemoStore(onStart: () => void = () => {}): Promise<boolean> {
+  if (!(await confirmDialog(POPULATE_MESSAGE, 'Populate Demo Data'))) return false;
+  onStart();
+  await painted();
+  try {
+    const counts = await generateDemoStore();
+    await writtenToStores();
+    showToast(
+      `Demo data generated: ${counts.products} products, ${counts.customers} customers, ${counts.bills} bills!`,
+      'success',
+    );
+    setTimeout(reloadInterface, RELOAD_DELAY_MS);
+    return true;
+  } catch (err) {
+    console.error('Populate Demo failed:', err);
+    showToast(errorText(err), 'error');
+    return false;
+  }
+}
+
+/** Removes the business data after the owner's confirmation; product pictures stay. */
+export async function removeAllData(onStart: () => void = () => {}): Promise<boolean> {
+  if (!(await confirmDialog(REMOVE_ALL_MESSAGE, 'Remove All Data'))) return false;
+  onStart();
+  try {
+    await wipeBusinessData();
+    await writtenToStores();
+    showToast('All business data removed. Restoring a clean app…', 'success');
+    setTimeout(reloadInterface, RELOAD_DELAY_MS);
+    return true;
+  } catch (err) {
+    console.error('Remove All Data failed:', err);
+    showToast(errorText(err), 'error');
+    return false;
+  }
+}
+
+/** Resolves once the picture database is gone, or could not be deleted (ignored). */
+export function deleteProductPictures(): Promise<void> {
+  return new Promise((resolve) => {
+    try {
+      const request = indexedDB.deleteDatabase(IMAGE_DB_NAME);
+      request.onsuccess = () => resolve();
+      request.onerror = () => resolve();
+      // An open connection holds the deletion until the reload closes it.
+      request.onblocked = () => resolve();
+    } catch {
+      resolve();
+    }
+  });
+}
+
+/** The owner's reset: business data and product pictures removed, users and settings kept. */
+export async function factoryReset(): Promise<boolean> {
+  if (!(await confirmDialog(FACTORY_RESET_MESSAGE, 'Factory Reset'))) return false;
+  if (!(await promptAdmin())) {
+    showToast('Factory reset cancelled', 'info');
+    return false;
+  }
+  try {
+    await wipeBusinessData();
+  } catch (err) {
+    showToast(`Reset failed: ${errorText(err)}`, 'error');
+    return false;
+  }
+  await writtenToStores();
+  await deleteProductPictures();
+  reloadInterface();
+  return true;
+}

@@ -1,0 +1,4 @@
+// Starts the interface afresh (the start sequence runs again; the signed-in user stays).
+export function reloadInterface(): void {
+  window.location.reload();
+}
