@@ -100,7 +100,7 @@ std::string civilFromDays(std::int64_t z) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-    char buf[16];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
     return buf;
 }
@@ -370,7 +370,7 @@ class Generator {
             c.state = city.state;
             row.city = city.name;
             row.address = std::to_string(d_.between(1, 999)) + ", " + city.name + " Main Road";
-            char dob[16];
+            char dob[48];
             const auto year = cal_.year() - d_.between(20, 55);
             const auto month = d_.between(1, 12);
             std::snprintf(dob, sizeof dob, "%04lld-%02lld-%02lld", static_cast<long long>(year),
