@@ -10,6 +10,7 @@ import { getLoyaltyConfig } from '../customers/loyaltyService';
 import { settingsStore, useSettingsStore } from '../data/settingsStore';
 import { showToast } from '../shared/toast';
 import { AppearanceCard } from './AppearanceCard';
+import { BackupRestoreCard } from './BackupRestoreBox';
 import { CurrencyCard } from './CurrencyCard';
 import { HardwareCard, ShortcutsCard } from './FixedCards';
 import { AiCard, DailyReportCard, LabelPrintingCard, LoyaltyRewardsCard } from './FormCards';
@@ -116,6 +117,7 @@ export function SettingsScreen() {
         <div className="settings-column">
           {isOwner && <UserManagementCard />}
           {isOwner && <TwoFactorCard />}
+          {isOwner && <BackupRestoreCard />}
           <LabelPrintingCard {...cardProps} />
           <CouponManagementCard />
           <LoyaltyRewardsCard
