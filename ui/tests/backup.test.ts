@@ -178,7 +178,7 @@ describe('a whole restore over the real core', () => {
     });
     expect(host.files.get('storvane.sqlite')).toEqual(fileBefore);
     expect([...host.files.keys()].sort()).toEqual(namesBefore);
-    expect(await storeName(app)).toBe('Changed Later');
+    expect(await storeName(app)).toBe('ZNT Changed Later');
 
     host.chosen = { name: 'Storvane_Backup_2026-12-17_09-30-00.sqlite', bytes: saved };
     const good = await backup.chooseFileInHost();
@@ -197,7 +197,7 @@ describe('a whole restore over the real core', () => {
     // The next start opens the restored database.
     const next = await loadApp(host);
     expect(await next.database.initDatabase(PINS)).toBe('disk');
-    expect(await storeName(next)).toBe('Backed Up Shop');
+    expect(await storeName(next)).toBe('ZNT Backed Up Shop');
   });
 
   it('in a browser: the backup replaces the IndexedDB copy and the page log, and the replaced data is kept under a dated key', async () => {
@@ -220,12 +220,12 @@ describe('a whole restore over the real core', () => {
 
     const next = await loadApp();
     expect(await next.database.initDatabase(PINS)).toBe('indexeddb');
-    expect(await storeName(next)).toBe('Backed Up Shop');
+    expect(await storeName(next)).toBe('ZNT Backed Up Shop');
     const kept = await next.persistence.readIdbRecord('sqlite_binary.before-restore-20261217-100000');
     expect(kept).toBeInstanceOf(Uint8Array);
     // The kept copy is the data the restore replaced.
     const third = await loadApp();
     await third.core.openImage(kept as Uint8Array, PINS);
-    expect(await storeName(third)).toBe('Changed Later');
+    expect(await storeName(third)).toBe('ZNT Changed Later');
   });
 });
