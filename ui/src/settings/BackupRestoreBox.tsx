@@ -1,6 +1,7 @@
 // The two buttons that copy the database out and put a copy back.
 import { useRef, useState, type ChangeEvent } from 'react';
 import { DatabaseBackup, Loader2, RotateCcw } from 'lucide-react';
+import { useSessionStore } from '../access/sessionStore';
 import { confirmDialog } from '../shared/confirmDialog';
 import { errorText, showToast } from '../shared/toast';
 import { isHostPresent } from '../platform/host';
@@ -11,7 +12,7 @@ type Busy = 'backup' | 'restore' | null;
 const askToReplace = (name: string) =>
   confirmDialog(
     `Replace all of Storvane's data with the backup "${name}"? The data you have now is kept as a ` +
-      'dated copy first, and Storvane restarts with the backup.',
+      'dated copy first, and Storvane restarts with the backup and asks you to sign in again.',
     'Confirm Restore',
   );
 
@@ -38,8 +39,12 @@ export function BackupRestoreBox() {
       showToast(outcome.message, 'error');
     } else if (outcome.kind === 'restored') {
       showToast(`Backup restored; the previous data is kept as ${outcome.keptAs}. Restarting…`, 'success');
-      // Nothing of the replaced database is saved any more: start over from the restored one.
-      setTimeout(() => window.location.reload(), 1200);
+      // Nothing of the replaced database is saved any more: start over from the restored one,
+      // signed out, since its users and PINs are the backup's.
+      setTimeout(() => {
+        useSessionStore.getState().logout();
+        window.location.reload();
+      }, 1200);
       return true;
     }
     return false;
