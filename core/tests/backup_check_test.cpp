@@ -112,7 +112,8 @@ TEST(BackupCheck, OwnBackupsPassAndEverythingElseIsRefusedWithoutTouchingTheOpen
 
     svtest::Core running;
     sv::createDatabase(running, false);
-    running.db().execute("INSERT INTO settings (key, value) VALUES ('store_name', 'Open Shop')");
+    running.db().execute(
+        "INSERT OR REPLACE INTO settings (key, value) VALUES ('store_name', 'Open Shop')");
     const sv::Bytes before = running.db().exportImage();
 
     for (const auto& c : cases) {
@@ -164,6 +165,9 @@ INSERT INTO users (username, pin) VALUES ('Owner', '1234');
 
 // The boundary takes the bytes through the image buffer and answers with an envelope.
 TEST(BackupCheck, BoundaryAnswersNullOrTheRefusal) {
+    // As in the page: the check comes after the core has opened its own database.
+    ASSERT_GT(sv_open_new(1, R"({"owner":"o","admin":"a","cashier":"c"})"), 0);
+    sv_release();
     const sv::Bytes backup = shopBackup();
     const std::string junk = "not a database at all";
     const struct {
