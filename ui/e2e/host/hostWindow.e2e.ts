@@ -722,7 +722,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.click("//button[contains(., 'Restore from Backup')]");
       await focusHostDialog('Restore from Backup');
       const env = { ...process.env, DISPLAY: display };
-      execFileSync('xdotool', ['key', 'ctrl+l'], { env });
+      // A path typed into the open dialog goes to its location field.
       execFileSync('xdotool', ['type', '--delay', '30', target], { env });
       execFileSync('xdotool', ['key', 'Return'], { env });
       await pressReturnInHostDialog('Confirm Restore');
@@ -736,7 +736,10 @@ describe.skipIf(reason !== null)('the desktop window', () => {
         'ZNT Renamed After Backup',
       );
     } catch (err) {
-      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+      const toasts = await w
+        .run("return [...document.querySelectorAll('.toast')].map((t) => t.textContent).join(' | ')")
+        .catch((e: unknown) => String(e));
+      throw new Error(`${(err as Error).message}; toasts: ${String(toasts)}; log: ${hostLog()}`, { cause: err });
     } finally {
       await w.close();
     }
