@@ -23,7 +23,7 @@ struct Permission {
 
 // Everything the window `main` may call. A command missing here cannot be registered, and a
 // call to it is refused before anything runs.
-inline constexpr std::array<Permission, 16> kMainWindowPermissions{{
+inline constexpr std::array<Permission, 19> kMainWindowPermissions{{
     {"app_info", PermissionGroup::CoreDefaults},
     {"window_title", PermissionGroup::CoreDefaults},
     {"window_size", PermissionGroup::CoreDefaults},
@@ -38,6 +38,9 @@ inline constexpr std::array<Permission, 16> kMainWindowPermissions{{
     {"dialog_open", PermissionGroup::DialogService},
     {"dialog_save", PermissionGroup::DialogService},
     {"file_save_as", PermissionGroup::DialogService},
+    {"db_backup_save", PermissionGroup::DialogService},
+    {"db_restore_choose", PermissionGroup::DialogService},
+    {"db_backup_keep", PermissionGroup::AppCommands},
     {"open_print_html", PermissionGroup::AppCommands},
     {"post_recommendation_request", PermissionGroup::AppCommands},
 }};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <utility>
 
 #include "data/page_batch.h"
@@ -308,6 +309,65 @@ void DbFile::replaceImage(std::string_view image) {
     open();
 }
 
+void DbFile::backupTo(const fs::path& target) {
+    // A connection of its own, read-only: the writer's connection and what it knows of the file
+    // (its sequence, whether the file was replaced underneath) stay as they are.
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(file_.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const std::string why = message(source);
+        sqlite3_close_v2(source);
+        throw DbFileError(fs::exists(file_) ? 500 : 404, why);
+    }
+    const fs::path partial(target.string() + ".partial-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove(partial, ec);
+    sqlite3* copy = nullptr;
+    auto fail = [&](const std::string& why) {
+        sqlite3_close_v2(copy);
+        sqlite3_close_v2(source);
+        fs::remove(partial, ec);
+        fs::remove(fs::path(partial.string() + "-journal"), ec);
+        throw DbFileError(500, why);
+    };
+    sqlite3_busy_timeout(source, 5000);
+    if (sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        fail(message(copy));
+    // One step under one read lock: the copy is the file as one commit left it.
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+    if (!backup) fail(message(copy));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) fail(message(copy));
+    if (sqlite3_close(copy) != SQLITE_OK) fail("The copy could not be closed");
+    copy = nullptr;
+    sqlite3_close_v2(source);
+    source = nullptr;
+    const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        fail(why);
+    }
+    ::close(fd);
+    if (::rename(partial.c_str(), target.c_str()) != 0) fail(std::strerror(errno));
+    syncDirectory(target.parent_path());
+}
+
+bool isKeptBackupName(std::string_view name) {
+    static const std::regex pattern(
+        R"(^(Storvane_Backup_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}|storvane\.before-restore-\d{8}-\d{6})\.sqlite$)");
+    return std::regex_match(name.begin(), name.end(), pattern);
+}
+
+fs::path freeBackupPath(const fs::path& dir, std::string_view name) {
+    const std::string_view stem = name.substr(0, name.rfind(".sqlite"));
+    fs::path candidate = dir / std::string(name);
+    for (int n = 2; fs::exists(candidate); ++n)
+        candidate = dir / (std::string(stem) + "-" + std::to_string(n) + ".sqlite");
+    return candidate;
+}
+
 bool isDbRequestPath(std::string_view path) {
     return path.rfind("/__db/", 0) == 0;
 }
@@ -331,13 +391,19 @@ SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string
         } else if (path == "/__db/image" && method == "POST") {
             file.replaceImage(body);
             jsonAnswer(200, {{"ok", true}});
-        } else if (path == "/__db/image" || path == "/__db/pages") {
+        } else if (path == "/__db/candidate" && method == "GET") {
+            auto bytes = file.takeCandidate();
+            if (!bytes) throw DbFileError(404, "No file was chosen");
+            r.mime = "application/octet-stream";
+            r.body = std::move(*bytes);
+            r.headers.emplace_back("Cache-Control", "no-store");
+        } else if (path == "/__db/image" || path == "/__db/pages" || path == "/__db/candidate") {
             jsonAnswer(405, {{"ok", false}, {"error", "Method not allowed"}});
         } else {
             jsonAnswer(404, {{"ok", false}, {"error", "Not found"}});
         }
     } catch (const DbFileError& e) {
-        if (path == "/__db/image" && method == "GET") {
+        if ((path == "/__db/image" || path == "/__db/candidate") && method == "GET") {
             r.status = e.status;
             r.mime = "text/plain";
             r.body = e.what();

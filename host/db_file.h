@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "scheme.h"
 
@@ -54,6 +55,14 @@ class DbFile {
     // unreadable (it is never replaced), 500 on I/O failure.
     void replaceImage(std::string_view image);
 
+    // A consistent copy of the file (SQLite's backup API) at `target`: written aside in the same
+    // folder, flushed, renamed over. DbFileError 404 when there is no file, 500 on failure.
+    void backupTo(const std::filesystem::path& target);
+
+    // A file chosen for restore, held until the page fetches it (once) on /__db/candidate.
+    void holdCandidate(std::string bytes) { candidate_ = std::move(bytes); }
+    std::optional<std::string> takeCandidate() { return std::exchange(candidate_, std::nullopt); }
+
     const std::filesystem::path& path() const { return file_; }
     std::optional<std::uint64_t> lastSequence() const { return lastSequence_; }
 
@@ -67,12 +76,21 @@ class DbFile {
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     std::optional<std::uint64_t> lastSequence_;
+    std::optional<std::string> candidate_;
 };
 
-// GET /__db/image, POST /__db/pages, POST /__db/image; anything else under /__db/ is 404 or 405.
+// GET /__db/image, POST /__db/pages, POST /__db/image, GET /__db/candidate (the file chosen for
+// restore, handed out once; 404 when none is held); anything else under /__db/ is 404 or 405.
 // `path` is the request path, `body` the request body.
 SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string_view path,
                               std::string_view body);
+
+// The names a backup may be kept under in the configuration folder, and nothing else:
+// Storvane_Backup_YYYY-MM-DD_HH-MM-SS.sqlite and storvane.before-restore-YYYYMMDD-HHMMSS.sqlite.
+bool isKeptBackupName(std::string_view name);
+
+// `dir / name`, or when that exists the first free of name-2, name-3, ... (before .sqlite).
+std::filesystem::path freeBackupPath(const std::filesystem::path& dir, std::string_view name);
 
 // Whether a scheme request path belongs to the database routes.
 bool isDbRequestPath(std::string_view path);

@@ -18,8 +18,7 @@ struct MessageState {
 
 struct ChooserState {
     Respond respond;
-    // For file_save_as: written to the chosen file before the answer.
-    std::optional<std::string> bytes;
+    ChosenPath chosen;
 };
 
 GtkMessageType messageType(const std::string& kind) {
@@ -48,9 +47,9 @@ void onChooserResponse(GtkNativeDialog* dialog, gint response, gpointer data) {
         }
     }
     g_object_unref(dialog);
-    if (state->bytes && result.is_string()) {
+    if (result.is_string() && state->chosen) {
         try {
-            writeFileAtomic(result.get<std::string>(), *state->bytes);
+            result = state->chosen(result.get<std::string>());
         } catch (const std::exception& e) {
             state->respond(CommandResult::failure(e.what()));
             return;
@@ -76,8 +75,12 @@ void addFilters(GtkFileChooser* chooser, const json& args) {
     }
 }
 
-void showChooser(GtkWindow* parent, GtkFileChooserAction action, const json& args,
-                 const Respond& respond, std::optional<std::string> bytes = std::nullopt) {
+}  // namespace
+
+void showFileChooser(GtkWindow* parent, bool save, const json& args, const Respond& respond,
+                     ChosenPath chosen) {
+    const GtkFileChooserAction action =
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
     const std::string title =
         optionalString(args, "title", action == GTK_FILE_CHOOSER_ACTION_SAVE ? "Save" : "Open");
     const std::string defaultName = optionalString(args, "defaultName");
@@ -96,12 +99,10 @@ void showChooser(GtkWindow* parent, GtkFileChooserAction action, const json& arg
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), defaultName.c_str());
     }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    auto* state = new ChooserState{respond, std::move(bytes)};
+    auto* state = new ChooserState{respond, std::move(chosen)};
     g_signal_connect(chooser, "response", G_CALLBACK(onChooserResponse), state);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
-
-}  // namespace
 
 void registerDialogCommands(CommandRouter& router, GtkWindow* parent) {
     router.add("dialog_message", [parent](const json& args, Respond respond) {
@@ -133,10 +134,10 @@ void registerDialogCommands(CommandRouter& router, GtkWindow* parent) {
         gtk_widget_show_all(dialog);
     });
     router.add("dialog_open", [parent](const json& args, Respond respond) {
-        showChooser(parent, GTK_FILE_CHOOSER_ACTION_OPEN, args, respond);
+        showFileChooser(parent, false, args, respond);
     });
     router.add("dialog_save", [parent](const json& args, Respond respond) {
-        showChooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, respond);
+        showFileChooser(parent, true, args, respond);
     });
     // A file the page made (a GST return, an invoice) saved where the person chooses. The page
     // never names the path, so it can write nowhere but there.
@@ -146,7 +147,11 @@ void registerDialogCommands(CommandRouter& router, GtkWindow* parent) {
             throw std::invalid_argument("Argument data must be Base64 text");
         auto bytes = base64Decode(data->get_ref<const std::string&>());
         if (!bytes) throw std::invalid_argument("Argument data is not valid Base64");
-        showChooser(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, respond, std::move(bytes));
+        showFileChooser(parent, true, args, respond,
+                        [bytes = std::move(*bytes)](const std::string& path) -> json {
+                            writeFileAtomic(path, bytes);
+                            return path;
+                        });
     });
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app_config.h"
+#include "backup_service.h"
 #include "bridge_script.h"
 #include "db_file.h"
 #include "dialog_service.h"
@@ -383,6 +384,7 @@ int runApplication(AppContext& context, int& argc, char**& argv) {
 
     registerWindowCommands(context.router, &host);
     registerDialogCommands(context.router, window);
+    registerBackupCommands(context.router, window, context);
     host.printWorker = std::make_unique<PrintWorker>(PrintOptions{}, [](std::function<void()> job) {
         // Always queued for the window's loop, never run on the worker itself.
         auto* heap = new std::function<void()>(std::move(job));

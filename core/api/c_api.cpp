@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api/registry.h"
+#include "data/backup_check.h"
 #include "data/memory_vfs.h"
 #include "data/open.h"
 
@@ -88,6 +89,18 @@ int sv_open_image(const char* initialPinsJson) {
 int sv_open_new(int withDemoProducts, const char* initialPinsJson) {
     return openWith(initialPinsJson,
                     [&](sv::Core& s) { sv::createDatabase(s, withDemoProducts != 0); });
+}
+
+int sv_check_backup_image() {
+    auto& s = runningCore();
+    try {
+        const auto refusal = sv::checkBackupImage(s, std::exchange(imageToOpen, sv::Bytes()));
+        return respondEnvelope({{"ok", true},
+                                {"result", refusal ? sv::json(*refusal) : sv::json(nullptr)},
+                                {"save", false}});
+    } catch (const std::exception& e) {
+        return respondEnvelope({{"ok", false}, {"error", e.what()}, {"save", false}});
+    }
 }
 
 int sv_export_image() {

@@ -18,6 +18,10 @@ int sv_call(const char* operation, const char* argsJson);
 // database's own memory, so a large image is copied into the module once and never again.
 int sv_open_image(const char* initialPinsJson);
 int sv_open_new(int withDemoProducts, const char* initialPinsJson);
+// Checks the image written into the sv_image_buffer buffer as a backup to restore, in a
+// connection of its own (the open database is untouched), and frees it. The result is null when
+// it may be restored, else the refusal for the person restoring.
+int sv_check_backup_image();
 int sv_export_image();
 // The pages that commits changed since the last take (or since the database was opened), merged,
 // as one page batch (core/data/page_batch.h); 0 when nothing changed, -1 with the error text when
@@ -27,8 +31,8 @@ int sv_take_pages();
 const std::uint8_t* sv_response();
 void sv_release();
 
-// A buffer of `length` bytes for the image the next sv_open_image opens (null when out of
-// memory); a second call replaces it.
+// A buffer of `length` bytes for the image the next sv_open_image or sv_check_backup_image
+// takes (null when out of memory); a second call replaces it.
 std::uint8_t* sv_image_buffer(int length);
 
 // Scratch memory for arguments the caller writes into the module.

@@ -25,8 +25,12 @@ void orClose(Core& core, F&& body) {
 }  // namespace
 
 void openStoredDatabase(Core& core, Bytes image) {
+    core.db().openImage(std::move(image));
+    upgradeOpenedDatabase(core);
+}
+
+void upgradeOpenedDatabase(Core& core) {
     Database& db = core.db();
-    db.openImage(std::move(image));
     orClose(core, [&] {
         // An unreadable image fails here, at the schema script's first statement.
         setForeignKeys(db, true);

@@ -11,6 +11,10 @@ namespace sv {
 // user seed fails on it.
 void openStoredDatabase(Core& core, Bytes image);
 
+// The steps of openStoredDatabase after the image is open: schema, users, migrations. The same
+// guarantees: on failure it throws Error and the connection is closed.
+void upgradeOpenedDatabase(Core& core);
+
 // A new database: schema, default users, the two demo products when asked, and the last two
 // migrations; foreign keys off afterwards and a save requested.
 void createDatabase(Core& core, bool withDemoProducts);

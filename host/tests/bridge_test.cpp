@@ -86,7 +86,8 @@ TEST(Bridge, AppInfoAndTheCommandsLeftToTheWindow) {
     EXPECT_EQ(
         context->router.unhandled(),
         (std::vector<std::string>{"window_title", "window_size", "dialog_message", "dialog_open",
-                                  "dialog_save", "file_save_as", "open_print_html"}));
+                                  "dialog_save", "file_save_as", "db_backup_save",
+                                  "db_restore_choose", "db_backup_keep", "open_print_html"}));
 }
 
 }  // namespace

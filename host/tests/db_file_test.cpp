@@ -396,3 +396,100 @@ TEST(HostDbStart, AWriterKilledMidTransactionIsRolledBackAtStart) {
 
 }  // namespace
 }  // namespace sv::host
+
+namespace sv::host {
+namespace {
+
+// The first column of the first row: checkOf reads any single answer.
+std::string scalarOf(const fs::path& file, const char* sql) {
+    return checkOf(file, sql);
+}
+
+// A backup is the database as its last commit left it, in a standard file that replaces the
+// target whole; nothing half-written stays beside it.
+TEST(HostDbBackup, CopyHoldsTheDatabaseAndReplacesTheTargetWhole) {
+    TempDir tmp;
+    DbFile file(tmp.path() / "storvane.sqlite");
+    try {
+        file.backupTo(tmp.path() / "none.sqlite");
+        ADD_FAILURE() << "a backup without a database file";
+    } catch (const DbFileError& e) {
+        EXPECT_EQ(e.status, 404);
+    }
+    EXPECT_FALSE(fs::exists(tmp.path() / "none.sqlite"));
+
+    CoreDb core;
+    core.take();
+    file.replaceImage(core.image());
+    sale(core, 1, 2, nullptr);
+    const sv::Bytes batch = core.take();
+    file.applyBatch(batch.data(), batch.size());
+
+    fs::create_directories(tmp.path() / "out");
+    const fs::path target = tmp.path() / "out" / "Storvane_Backup_2026-12-17_15-04-05.sqlite";
+    writeText(target, "an older file of that name");
+    file.backupTo(target);
+
+    EXPECT_EQ(checkOf(target), "ok");
+    for (const char* sql :
+         {"SELECT count(*) FROM bills", "SELECT count(*) FROM bill_items",
+          "SELECT group_concat(stock_quantity) FROM products", "SELECT count(*) FROM users"})
+        EXPECT_EQ(scalarOf(target, sql), scalarOf(tmp.path() / "storvane.sqlite", sql)) << sql;
+    EXPECT_EQ(scalarOf(target, "SELECT count(*) FROM bills"), "1");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tmp.path() / "out"))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{target.filename().string()});
+
+    // The file itself keeps taking batches after the copy.
+    sale(core, 1, 1, nullptr);
+    const sv::Bytes next = core.take();
+    file.applyBatch(next.data(), next.size());
+    EXPECT_EQ(scalarOf(tmp.path() / "storvane.sqlite", "SELECT count(*) FROM bills"), "2");
+    EXPECT_EQ(scalarOf(target, "SELECT count(*) FROM bills"), "1");
+}
+
+TEST(HostDbBackup, OnlyBackupNamesAreKeptAndATakenNameGetsANumber) {
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"Storvane_Backup_2026-12-17_15-04-05.sqlite", true},
+        {"storvane.before-restore-20261217-150405.sqlite", true},
+        {"storvane.sqlite", false},
+        {"../Storvane_Backup_2026-12-17_15-04-05.sqlite", false},
+        {"Storvane_Backup_2026-12-17_15-04-05.sqlite/x", false},
+        {"Storvane_Backup_2026-12-17_15-04-05.sqlite.sh", false},
+        {"Storvane_Backup_2026-12-17_15-04.sqlite", false},
+        {"storvane.before-restore-20261217-150405.sqlite-journal", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isKeptBackupName(c.name), c.kept) << c.name;
+
+    TempDir tmp;
+    const std::string name = "Storvane_Backup_2026-12-17_15-04-05.sqlite";
+    EXPECT_EQ(freeBackupPath(tmp.path(), name), tmp.path() / name);
+    writeText(tmp.path() / name, "x");
+    writeText(tmp.path() / "Storvane_Backup_2026-12-17_15-04-05-2.sqlite", "x");
+    EXPECT_EQ(freeBackupPath(tmp.path(), name),
+              tmp.path() / "Storvane_Backup_2026-12-17_15-04-05-3.sqlite");
+}
+
+// The file chosen for restore goes to the page once, as it was read.
+TEST(HostDbBackup, TheChosenFileIsHandedOutOnce) {
+    TempDir tmp;
+    DbFile file(tmp.path() / "storvane.sqlite");
+    EXPECT_EQ(serveDbRequest(file, "GET", "/__db/candidate", "").status, 404);
+    const std::string bytes("SQLite format 3\0 and the rest", 29);
+    file.holdCandidate(bytes);
+    EXPECT_EQ(serveDbRequest(file, "POST", "/__db/candidate", "").status, 405);
+    const SchemeResponse first = serveDbRequest(file, "GET", "/__db/candidate", "");
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.mime, "application/octet-stream");
+    EXPECT_EQ(first.body, bytes);
+    EXPECT_EQ(serveDbRequest(file, "GET", "/__db/candidate", "").status, 404);
+    EXPECT_FALSE(fs::exists(tmp.path() / "storvane.sqlite"));
+}
+
+}  // namespace
+}  // namespace sv::host

@@ -12,6 +12,7 @@ import {
   mkdirSync,
   mkdtempSync,
   openSync,
+  readdirSync,
   readFileSync,
   rmSync,
   statSync,
@@ -755,6 +756,66 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.screenshot(`${SHOTS}host-reports.png`);
     } catch (err) {
       throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 300_000);
+  it('the owner backs up through the save dialog and restores it through the open dialog after a change', async () => {
+    const home = await seededHome('backup', SHOP_SQL);
+    mkdirSync(join(home.dir, 'exports'));
+    const target = join(home.dir, 'exports', 'shop backup.sqlite');
+    const counts =
+      "SELECT (SELECT count(*) FROM products) || '/' || (SELECT count(*) FROM customers) || '/' || " +
+      "(SELECT count(*) FROM coupons) || '/' || (SELECT value FROM settings WHERE key = 'store_name')";
+    const toast = (w: WindowSession, text: string) =>
+      until(`the toast ${text}`, () => w.find(`//div[contains(@class,'toast') and contains(., '${text}')]`));
+
+    const w = await openWindow(base, home.launcher);
+    try {
+      await signInScreen(w);
+      await signIn(w, PINS.owner);
+      await topBarTitle(w, 'Dashboard');
+      await w.run("location.hash = '#/settings'");
+      const backUp = "//button[contains(., 'Back Up Database')]";
+      await until('the backup button', () => w.find(backUp));
+      await w.click(backUp);
+      await saveInHostDialog('Back Up Database', target);
+      await toast(w, 'Backup saved as shop backup.sqlite');
+      const before = sqlite(home.database, counts);
+      expect(sqlite(target, counts)).toBe(before);
+      expect(sqlite(target, 'PRAGMA integrity_check')).toBe('ok');
+
+      // A change after the backup reaches storvane.sqlite.
+      await w.fill("//input[@id='setting-store-name']", 'Renamed After Backup');
+      await w.click("//button[@aria-label='Save Changes']");
+      await toast(w, 'Settings saved');
+      await until('the change on disk', async () =>
+        sqlite(home.database, "SELECT value FROM settings WHERE key = 'store_name'") === 'ZNT Renamed After Backup'
+          ? true
+          : null,
+      );
+
+      await w.click("//button[contains(., 'Restore from Backup')]");
+      await focusHostDialog('Restore from Backup');
+      const env = { ...process.env, DISPLAY: display };
+      // A path typed into the open dialog goes to its location field.
+      execFileSync('xdotool', ['type', '--delay', '30', target], { env });
+      execFileSync('xdotool', ['key', 'Return'], { env });
+      await pressReturnInHostDialog('Confirm Restore');
+      await toast(w, 'Backup restored; the previous data is kept as storvane.before-restore-');
+      await until('the restored file', async () => (sqlite(home.database, counts) === before ? true : null));
+      await signInScreen(w);
+      const config = join(home.dir, 'config', 'com.storvane.pos');
+      const kept = readdirSync(config).filter((name) => /^storvane\.before-restore-\d{8}-\d{6}\.sqlite$/.test(name));
+      expect(kept).toHaveLength(1);
+      expect(sqlite(join(config, kept[0]), "SELECT value FROM settings WHERE key = 'store_name'")).toBe(
+        'ZNT Renamed After Backup',
+      );
+    } catch (err) {
+      const toasts = await w
+        .run("return [...document.querySelectorAll('.toast')].map((t) => t.textContent).join(' | ')")
+        .catch((e: unknown) => String(e));
+      throw new Error(`${(err as Error).message}; toasts: ${String(toasts)}; log: ${hostLog()}`, { cause: err });
     } finally {
       await w.close();
     }

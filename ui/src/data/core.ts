@@ -118,6 +118,14 @@ export async function openNew(withDemoProducts: boolean, pins: InitialPinVerifie
   resultOf(noteSave((await loadClient()).openNew(withDemoProducts, pins)));
 }
 
+/**
+ * Why the image may not replace the database (words for the person restoring), or null when it
+ * may: checked in a connection of its own, the open database is untouched.
+ */
+export async function checkBackupImage(image: Uint8Array): Promise<string | null> {
+  return resultOf((await loadClient()).checkBackupImage(image));
+}
+
 /** Serialises the open database; synchronous once the module is loaded, so it captures this moment. */
 export function exportImage(mod: CoreModule): Uint8Array {
   return createCoreClient(mod).exportImage();

@@ -26,6 +26,7 @@ export interface CoreModule {
   _sv_image_buffer(length: number): number;
   _sv_open_image(pinsJson: number): number;
   _sv_open_new(withDemoProducts: number, pinsJson: number): number;
+  _sv_check_backup_image(): number;
   _sv_export_image(): number;
   _sv_take_pages(): number;
   _sv_response(): number;
@@ -52,6 +53,8 @@ export interface CoreClient {
   call(operation: string, args?: readonly unknown[]): Envelope<unknown>;
   openNew(withDemoProducts: boolean, pins: unknown): OpenEnvelope;
   openImage(image: Uint8Array, pins: unknown): OpenEnvelope;
+  /** Null when the image may replace the database, else the refusal; the open database is untouched. */
+  checkBackupImage(image: Uint8Array): Envelope<string | null>;
   /** The open database as an image; throws with the engine's message. */
   exportImage(): Uint8Array;
   /** The pages commits changed since the last take, as one page batch, or null; throws on failure. */

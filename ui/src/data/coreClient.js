@@ -55,6 +55,14 @@ export function createCoreClient(mod) {
       mod.HEAPU8.set(image, buffer);
       return withTexts([JSON.stringify(pins)], (json) => envelope(mod._sv_open_image(json)));
     },
+    // A file offered for restore, checked in a connection of its own: the envelope's result is
+    // null when it may replace the database, else the refusal in words for the person restoring.
+    checkBackupImage: (image) => {
+      const buffer = mod._sv_image_buffer(image.length);
+      if (!buffer) throw new Error('Not enough memory to check the file');
+      mod.HEAPU8.set(image, buffer);
+      return envelope(mod._sv_check_backup_image());
+    },
     // Synchronous, so the image is the database as it stands at this moment.
     exportImage: () => take(bytesOrThrow(mod._sv_export_image())),
     // The pages commits changed since the last take as one batch, or null when nothing changed.

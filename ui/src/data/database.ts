@@ -13,8 +13,8 @@ import {
   type CoreModule,
   type InitialPinVerifiers,
 } from './core';
-import { DiskWriter, readDiskImage } from './diskStore';
-import { PageLog, type Chain } from './pageLog';
+import { DiskWriter, readDiskImage, writeDiskImage } from './diskStore';
+import { clearPageLog, PageLog, type Chain } from './pageLog';
 import * as stores from './persistence';
 
 const hostPresent = isHostPresent();
@@ -45,9 +45,14 @@ export async function keepCopies(image: Uint8Array): Promise<void> {
   }
 }
 
+// Set while the stores are being given another database (a restore): nothing of the open one
+// may reach them any more, or it would be written over what was restored.
+let replacing = false;
+
 // A whole image for a store. Pages not yet taken are taken first and go to every store, so that
 // the next batch follows this image.
 function wholeImage(): Uint8Array {
+  if (replacing) throw new Error('The database is being replaced; the open one is not saved');
   captureChanges();
   return exportImage(core as CoreModule);
 }
@@ -265,7 +270,7 @@ function pushBatch(batch: Uint8Array): void {
 
 // Takes the pages the last commits wrote, at once, so that each batch holds exactly its commits.
 function captureChanges(): void {
-  if (!core) return;
+  if (!core || replacing) return;
   let batch: Uint8Array | null;
   try {
     batch = takePages(core);
@@ -336,6 +341,51 @@ export function hasPendingWrites(): boolean {
   return (disk?.busy ?? false) || pageLog.busy;
 }
 
+/**
+ * Before the stores are given another database: waits until every change so far is in the primary
+ * store, then stops all writes of the open database (the page reloads once the stores hold the
+ * other one). False, with writes running again, when the changes could not be stored.
+ */
+export async function stopSavesForReplace(): Promise<boolean> {
+  if (!core) return false;
+  const stored = await saveDatabaseDurably();
+  if (!stored) return false;
+  replacing = true;
+  await settleSaves();
+  return true;
+}
+
+/** Undoes stopSavesForReplace after a failed replace: every store gets the open database whole. */
+export function resumeSaves(): void {
+  if (!replacing) return;
+  replacing = false;
+  void disk?.resync();
+  if (!held.idb) pageLog.resync();
+}
+
+/**
+ * The open database as a standard SQLite image, with every change so far sent to the stores (none
+ * while saves are stopped for a replace).
+ */
+export function currentImage(): Uint8Array {
+  if (!core) throw new Error('No database is open');
+  return replacing ? exportImage(core) : wholeImage();
+}
+
+/**
+ * Puts another (checked) image where the next start opens it: the IndexedDB record, the key-value
+ * copy, an emptied page log and, in the host, the disk file last, replaced atomically. Only
+ * between stopSavesForReplace and a reload.
+ */
+export async function replaceStoredImage(image: Uint8Array): Promise<void> {
+  if (!replacing) throw new Error('Saves must be stopped before the database is replaced');
+  await stores.writeIdbRecord(stores.IDB_KEY, image);
+  if (image.length < stores.KV_LIMIT) stores.writeKeyValueCopy(image);
+  else stores.removeKeyValueCopy();
+  await clearPageLog();
+  if (hostPresent) await writeDiskImage(image);
+}
+
 onSaveRequested(captureChanges);
 
 type CloseHooks = typeof globalThis & {
@@ -351,7 +401,7 @@ type CloseHooks = typeof globalThis & {
 if (!hostPresent && typeof window !== 'undefined' && typeof document !== 'undefined') {
   const flush = () => {
     captureChanges();
-    if (pageLog.compactionDue) void pageLog.compactNow();
+    if (pageLog.compactionDue && !replacing) void pageLog.compactNow();
   };
   window.addEventListener('pagehide', flush);
   document.addEventListener('visibilitychange', () => {

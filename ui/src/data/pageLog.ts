@@ -14,7 +14,7 @@
 // A generation is one opening of the database. Its batches extend the state its header names; a
 // header with no base (the database came from elsewhere: the disk file, a fresh start) makes the
 // generation count only once a compaction has covered it.
-import { inTransaction, openIdb, type IdbSchema } from './idb';
+import { inTransaction, openIdb, withIdb, type IdbSchema } from './idb';
 import { applyBatches, parseBatch, type PageBatch } from './pageBatch';
 
 export const LOG_DB_NAME = 'Storvane_V2_log';
@@ -84,6 +84,22 @@ function asBytes(value: unknown): Uint8Array | null {
   if (value instanceof Uint8Array) return value;
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
   return null;
+}
+
+/**
+ * Empties the log (image, batches and pointer) in one transaction: the next start finds no log and
+ * opens the whole-image record, which the caller has already replaced.
+ */
+export async function clearPageLog(): Promise<void> {
+  await withIdb(
+    LOG_SCHEMA,
+    [LOG, CHUNKS, META],
+    'readwrite',
+    (tx) => {
+      for (const name of [LOG, CHUNKS, META]) tx.objectStore(name).clear();
+    },
+    { durability: 'strict' },
+  );
 }
 
 /** Image + batches → database; stops at the first gap or bad batch, since nothing after it applies. */

@@ -11,6 +11,7 @@ import { getLoyaltyConfig } from '../customers/loyaltyService';
 import { settingsStore, useSettingsStore } from '../data/settingsStore';
 import { showToast } from '../shared/toast';
 import { AppearanceCard } from './AppearanceCard';
+import { BackupRestoreCard } from './BackupRestoreBox';
 import { CurrencyCard } from './CurrencyCard';
 import { DataManagementCard } from './DataManagementCard';
 import { HardwareCard, ShortcutsCard } from './FixedCards';
@@ -119,6 +120,7 @@ export function SettingsScreen() {
         <div className="settings-column">
           {isOwner && <UserManagementCard />}
           {isOwner && <TwoFactorCard />}
+          {isOwner && <BackupRestoreCard />}
           <LabelPrintingCard {...cardProps} />
           <CouponManagementCard />
           <LoyaltyRewardsCard
