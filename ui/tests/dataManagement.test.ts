@@ -130,19 +130,35 @@ describe('sales export text', () => {
   });
 });
 
-async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN') {
+/**
+ * The card over the real core; `throughStores` opens the database as the application does, which
+ * the backup before a wipe needs (it copies the open database out).
+ */
+async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN', throughStores = false) {
   const reloads = vi.fn();
   vi.doMock('../src/settings/reloadInterface', () => ({ reloadInterface: reloads }));
   const downloads: Array<{ content: string; name: string }> = [];
+  const backups: Array<{ bytes: Uint8Array; name: string }> = [];
+  // The backup written before a wipe; a test can make the next one fail.
+  const backupFails = { next: false };
   vi.doMock('../src/platform/download', async (original) => ({
     ...(await original<typeof import('../src/platform/download')>()),
     downloadTextFile: (content: string, name: string) => {
       downloads.push({ content, name });
       return Promise.resolve(true);
     },
+    offerDownload: async (blob: Blob, name: string) => {
+      if (backupFails.next) {
+        backupFails.next = false;
+        throw new Error('disk full');
+      }
+      backups.push({ bytes: new Uint8Array(await blob.arrayBuffer()), name });
+      return true;
+    },
   }));
-  const { core } = await loadApp();
-  await core.openNew(false, PINS);
+  const { core, database } = await loadApp();
+  if (throughStores) await database.initDatabase(PINS);
+  else await core.openNew(false, PINS);
   const { useSessionStore } = await import('../src/access/sessionStore');
   useSessionStore.setState({ user: { id: 1, username: 'Owner', role, totp_enrolled: 0 } });
   const toasts: string[] = [];
@@ -159,7 +175,7 @@ async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN') {
         : (await core.callCore('getAllCustomers')).length;
   const confirm = vi.spyOn(window, 'confirm');
   const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
-  return { core, toasts, reloads, downloads, count, confirm, click };
+  return { core, toasts, reloads, downloads, backups, backupFails, count, confirm, click };
 }
 
 describe('data management card', () => {
@@ -188,19 +204,41 @@ describe('data management card', () => {
     expect((await core.callCore('getAllSalesData'))[0].bill_number).toMatch(/^BILL-\d{5}$/);
   });
 
-  it('removes all business data after the written confirmation, keeps users and restarts ids', async () => {
-    const { core, toasts, reloads, count, confirm, click } = await openCard();
+  it('removes all business data after the written confirmation and a backup, keeps users and restarts ids', async () => {
+    const { core, toasts, reloads, backups, backupFails, count, confirm, click } = await openCard('SUPERADMIN', true);
     await core.callCore('generateDemoStore', { seed: 3 });
     const users = await core.callCore('listUsers');
+    const bills = await count('bills');
 
     confirm.mockReturnValueOnce(false);
     click('Remove All Data');
     await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
-    expect(await count('bills')).toBeGreaterThan(300);
+    expect(await count('bills')).toBe(bills);
+
+    // Without its backup nothing is removed.
+    backupFails.next = true;
+    confirm.mockReturnValueOnce(true);
+    click('Remove All Data');
+    await waitFor(() =>
+      expect(toasts).toContain(
+        'error: The backup before removing could not be written, so nothing was removed: disk full',
+      ),
+    );
+    expect(await count('bills')).toBe(bills);
+    expect(backups).toHaveLength(0);
 
     confirm.mockReturnValueOnce(true);
     click('Remove All Data');
-    await waitFor(() => expect(toasts).toContain('success: All business data removed. Restoring a clean app…'));
+    await waitFor(() => expect(toasts.some((t) => t.startsWith('success: All business data removed.'))).toBe(true));
+    expect(backups).toHaveLength(1);
+    const [{ bytes, name }] = backups;
+    expect(name).toMatch(/^Storvane_Backup_\d{4}-\d{2}-\d{2}_\d{2}-?\d{2}-?\d{2}\.sqlite$/);
+    expect(toasts).toContain(
+      `success: All business data removed. Restoring a clean app… The data before it is kept in the backup ${name}.`,
+    );
+    // The backup is the shop as it was: it passes the restore's own check.
+    expect(new TextDecoder().decode(bytes.subarray(0, 15))).toBe('SQLite format 3');
+    expect(await core.checkBackupImage(bytes)).toBeNull();
     const { REMOVE_ALL_MESSAGE } = await import('../src/settings/dataActions');
     expect(confirm.mock.calls[1][0]).toBe(REMOVE_ALL_MESSAGE);
     expect(REMOVE_ALL_MESSAGE.split('\n')).toHaveLength(16);
@@ -230,17 +268,21 @@ describe('data management card', () => {
     expect(voided).toHaveLength(made.voidedBills);
   });
 
-  it('resets to factory for the owner: wipes data, deletes product pictures and reloads at once', async () => {
-    const { core, reloads, count, confirm, click } = await openCard();
+  it('resets to factory for the owner: a backup first, then wipes data, deletes product pictures and reloads', async () => {
+    const { core, reloads, backups, toasts, count, confirm, click } = await openCard('SUPERADMIN', true);
     await core.callCore('generateDemoStore', { seed: 4 });
     const deleted = vi.spyOn(indexedDB, 'deleteDatabase');
     confirm.mockReturnValueOnce(true);
     click('Reset to Factory');
-    await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1));
+    await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 3_000 });
     const { FACTORY_RESET_MESSAGE } = await import('../src/settings/dataActions');
     expect(confirm).toHaveBeenCalledWith(FACTORY_RESET_MESSAGE);
     expect(deleted).toHaveBeenCalledWith('storvane-images');
     expect(await count('bills')).toBe(0);
+    expect(backups).toHaveLength(1);
+    expect(toasts).toContain(
+      `success: Factory reset done. The data before it is kept in the backup ${backups[0].name}.`,
+    );
   });
 
   it('shows the factory reset to the owner only', async () => {

@@ -125,15 +125,3 @@ export function BackupRestoreBox() {
     </div>
   );
 }
-
-/** Its own card until it joins the data management card. */
-export function BackupRestoreCard() {
-  return (
-    <section className="panel" aria-labelledby="backup-title">
-      <h2 id="backup-title" className="panel-title">
-        Backup &amp; Restore
-      </h2>
-      <BackupRestoreBox />
-    </section>
-  );
-}

@@ -1,12 +1,13 @@
 // "Data Management": the sales history export, the demo store, removing all business data and,
-// for the owner, the factory reset.
+// for the owner, backup and restore and the factory reset.
 import { useState } from 'react';
-import { Database, Download, Loader2, RotateCcw, Sparkles, Trash2 } from 'lucide-react';
+import { Database, DatabaseBackup, Download, Loader2, RotateCcw, Sparkles, Trash2 } from 'lucide-react';
 import { useSessionStore } from '../access/sessionStore';
 import { getSalesExportPage } from '../sales/billService';
 import { downloadTextFile } from '../platform/download';
 import { convertAmountRounded, currencyNoteLines } from '../shared/currency';
 import { errorText, showToast } from '../shared/toast';
+import { BackupRestoreBox } from './BackupRestoreBox';
 import { factoryReset, populateDemoStore, removeAllData } from './dataActions';
 import { buildSalesCsv, salesExportFileName } from './salesExport';
 
@@ -127,6 +128,15 @@ export function DataManagementCard() {
           {busy === 'remove' ? 'Deleting...' : 'Remove All Data'}
         </button>
       </div>
+
+      {isOwner && (
+        <div className="data-box">
+          <h3 className="data-box-title">
+            <DatabaseBackup size={16} aria-hidden="true" /> Backup &amp; Restore
+          </h3>
+          <BackupRestoreBox />
+        </div>
+      )}
 
       {isOwner && (
         <div className="data-box danger">

@@ -11,7 +11,6 @@ import { getLoyaltyConfig } from '../customers/loyaltyService';
 import { settingsStore, useSettingsStore } from '../data/settingsStore';
 import { showToast } from '../shared/toast';
 import { AppearanceCard } from './AppearanceCard';
-import { BackupRestoreCard } from './BackupRestoreBox';
 import { CurrencyCard } from './CurrencyCard';
 import { DataManagementCard } from './DataManagementCard';
 import { HardwareCard, ShortcutsCard } from './FixedCards';
@@ -120,7 +119,6 @@ export function SettingsScreen() {
         <div className="settings-column">
           {isOwner && <UserManagementCard />}
           {isOwner && <TwoFactorCard />}
-          {isOwner && <BackupRestoreCard />}
           <LabelPrintingCard {...cardProps} />
           <CouponManagementCard />
           <LoyaltyRewardsCard

@@ -13,15 +13,13 @@ import {
 } from '../data/database';
 import { dateStamp, writeIdbRecord, IDB_KEY } from '../data/persistence';
 import { offerDownload } from '../platform/download';
+import { localHourMinute, localIsoDate } from '../shared/stamp';
 import { invokeHost, isHostPresent } from '../platform/host';
-
-const p2 = (n: number) => String(n).padStart(2, '0');
 
 /** `Storvane_Backup_{local date}_{time}.sqlite`, e.g. Storvane_Backup_2026-12-17_15-04-05.sqlite. */
 export function backupFileName(at: Date = new Date()): string {
-  const date = `${at.getFullYear()}-${p2(at.getMonth() + 1)}-${p2(at.getDate())}`;
-  const time = `${p2(at.getHours())}-${p2(at.getMinutes())}-${p2(at.getSeconds())}`;
-  return `Storvane_Backup_${date}_${time}.sqlite`;
+  const seconds = String(at.getSeconds()).padStart(2, '0');
+  return `Storvane_Backup_${localIsoDate(at)}_${localHourMinute(at).replace(':', '-')}-${seconds}.sqlite`;
 }
 
 /** The name the database replaced by a restore is kept under, in the configuration folder. */

@@ -6,6 +6,7 @@ import { generateDemoStore, wipeBusinessData } from '../data/demoStoreService';
 import { IMAGE_DB_NAME } from '../inventory/productImages';
 import { confirmDialog } from '../shared/confirmDialog';
 import { errorText, showToast } from '../shared/toast';
+import { writeAutomaticBackup } from './backup';
 import { reloadInterface } from './reloadInterface';
 
 export const POPULATE_MESSAGE =
@@ -48,6 +49,22 @@ const painted = () =>
     else requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
   });
 
+/**
+ * A wipe can always be undone: the data is copied out first, and without that copy nothing is
+ * removed (the error stops the wipe).
+ */
+async function keepBackupFirst(): Promise<string> {
+  try {
+    return await writeAutomaticBackup();
+  } catch (err) {
+    throw new Error(`The backup before removing could not be written, so nothing was removed: ${errorText(err)}`, {
+      cause: err,
+    });
+  }
+}
+
+const keptText = (name: string) => `The data before it is kept in the backup ${name}.`;
+
 async function writtenToStores(): Promise<void> {
   if (!(await saveDatabaseDurably()))
     console.warn('[DB] The change could not be confirmed as written; reloading from what the stores hold');
@@ -79,9 +96,10 @@ export async function removeAllData(onStart: () => void = () => {}): Promise<boo
   if (!(await confirmDialog(REMOVE_ALL_MESSAGE, 'Remove All Data'))) return false;
   onStart();
   try {
+    const kept = await keepBackupFirst();
     await wipeBusinessData();
     await writtenToStores();
-    showToast('All business data removed. Restoring a clean app…', 'success');
+    showToast(`All business data removed. Restoring a clean app… ${keptText(kept)}`, 'success');
     setTimeout(reloadInterface, RELOAD_DELAY_MS);
     return true;
   } catch (err) {
@@ -113,7 +131,9 @@ export async function factoryReset(): Promise<boolean> {
     showToast('Factory reset cancelled', 'info');
     return false;
   }
+  let kept: string;
   try {
+    kept = await keepBackupFirst();
     await wipeBusinessData();
   } catch (err) {
     showToast(`Reset failed: ${errorText(err)}`, 'error');
@@ -121,6 +141,8 @@ export async function factoryReset(): Promise<boolean> {
   }
   await writtenToStores();
   await deleteProductPictures();
-  reloadInterface();
+  // Long enough to read which backup holds the old data.
+  showToast(`Factory reset done. ${keptText(kept)}`, 'success');
+  setTimeout(reloadInterface, RELOAD_DELAY_MS);
   return true;
 }
