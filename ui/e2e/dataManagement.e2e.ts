@@ -1,6 +1,6 @@
 // The owner's whole-shop data actions on the settings screen: a generated demo store counted in
-// the saved image, the sales history exported and read back, and all business data removed
-// with ids starting again at 1.
+// the saved image and shown by every report tab, the sales history exported and read back, all
+// business data removed (after a backup) with ids starting again at 1, and that backup restored.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import type { Dialog, Page } from 'playwright-core';
@@ -8,7 +8,7 @@ import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { SHOP_SQL } from './shop';
-import { firstStart, PINS, SHOTS, signInAs, waitForPath, waitForTitle } from './journey';
+import { firstStart, PINS, SHOTS, signInAs, signInScreen, waitForPath, waitForScreen, waitForTitle } from './journey';
 
 let server: AppServer;
 let page: Page;
@@ -34,7 +34,7 @@ const localDate = () => {
 };
 
 describe('data management', () => {
-  it('the owner fills a demo store, exports its sales and removes it all again', async () => {
+  it('the owner fills a demo store, sees it in every report, exports its sales, removes it all and restores it', async () => {
     await firstStart(page, server.url);
     await signInAs(page, PINS.owner);
     await page.keyboard.press('Control+x');
@@ -59,6 +59,44 @@ describe('data management', () => {
     expect(await stored("SELECT count(*) FROM bills WHERE status = 'VOID'")).not.toBe('0');
     await page.screenshot({ path: `${SHOTS}data-management.png`, fullPage: true });
 
+    // Every report tab has something to show for the demo store.
+    await page.keyboard.press('Control+r');
+    await waitForScreen(page, '/reports', 'Reports');
+    await page.locator('[data-screen="reports"][data-loading="false"]').waitFor();
+    const tab = (label: string) => page.getByRole('tab', { name: label, exact: true }).click();
+    const panel = page.getByRole('tabpanel');
+    const from = await page.getByLabel('From date').inputValue();
+    const to = await page.getByLabel('To date').inputValue();
+    await page
+      .getByRole('region', { name: 'Sales Volume by Hour' })
+      .locator('.recharts-bar-rectangle')
+      .first()
+      .waitFor();
+    expect(await panel.getByText('No salesman transactions logged on this day').count()).toBe(0);
+    await tab('Profit & Loss');
+    await panel.locator('li[data-category]').first().waitFor();
+    await tab('Sales Heatmap');
+    await panel.locator('.heatmap-cell[data-sales]:not([data-sales="0"])').first().waitFor();
+    await tab('Product Profitability');
+    await panel.locator('tr[data-product]').first().waitFor();
+    await tab('CRM & Loyalty');
+    await panel.locator('tr[data-customer]').first().waitFor();
+    await tab('GST & Tax Center');
+    await panel.getByRole('heading', { name: 'GST Return Compiler' }).waitFor();
+    await tab('Bill History');
+    await panel.locator('tr.bill-row').first().waitFor();
+    await tab('Security Audit');
+    const audit = page.getByRole('region', { name: 'Security audit' });
+    await audit.getByLabel('Start Date').fill(from);
+    await audit.getByLabel('End Date').fill(to);
+    await audit.getByRole('button', { name: 'Run Forensic Audit' }).click();
+    const flagged = audit.getByRole('article', { name: 'Total Flagged Invoices' }).locator('strong');
+    await flagged.waitFor();
+    expect(Number(await flagged.textContent())).toBeGreaterThan(0);
+    await page.keyboard.press('Control+x');
+    await waitForPath(page, '/settings');
+    await settingsShown();
+
     // The export: byte-order mark, header, one row per bill.
     const download = page.waitForEvent('download');
     await page.getByRole('button', { name: 'Export Sales History (Excel/CSV)' }).click();
@@ -77,8 +115,18 @@ describe('data management', () => {
 
     // Remove All Data: the written question, the toast, and an image without business rows.
     reloaded = page.waitForEvent('load', { timeout: 60_000 });
+    const backupDownload = page.waitForEvent('download');
     await page.getByRole('button', { name: 'Remove All Data' }).click();
-    await toast('All business data removed. Restoring a clean app…').waitFor();
+    // The shop as it was goes out first, and the toast names the file.
+    const backup = await backupDownload;
+    const backupPath = `${SHOTS}data-management-before-removal.sqlite`;
+    await backup.saveAs(backupPath);
+    await toast(
+      `All business data removed. Restoring a clean app… The data before it is kept in the backup ${backup.suggestedFilename()}.`,
+    ).waitFor();
+    const counts =
+      'SELECT (SELECT count(*) FROM products), (SELECT count(*) FROM customers), (SELECT count(*) FROM bills)';
+    expect(queryImage(readFileSync(backupPath), counts)).toBe(`${products}|${customers}|${bills}`);
     expect(dialogs[1].split('\n')).toEqual([
       'Remove All Demo Data?',
       '',
@@ -123,5 +171,15 @@ describe('data management', () => {
     await page.keyboard.press('Control+s');
     await page.getByText(/Bill BILL-00001 processed/).waitFor();
     expect(await stored("SELECT id FROM bills WHERE bill_number = 'BILL-00001'")).toBe('1');
+
+    // The backup written before the removal brings the demo store back, row for row.
+    await page.keyboard.press('Control+x');
+    await waitForPath(page, '/settings');
+    const chooser = page.waitForEvent('filechooser');
+    await page.getByRole('button', { name: 'Restore from Backup' }).click();
+    await (await chooser).setFiles(backupPath);
+    await toast('Backup restored').waitFor();
+    await signInScreen(page).waitFor();
+    expect(await stored(counts)).toBe(`${products}|${customers}|${bills}`);
   });
 });
