@@ -35,7 +35,7 @@ std::optional<std::string> headerProblem(const Bytes& image) {
     const std::uint32_t pageSize = raw == 1 ? 65536 : raw;
     if (!isValidPageSize(pageSize)) return kNotOurs;
     if (image.size() % pageSize != 0) return kCutShort;
-    // The page count in the header is meant only when the change counter it was written with
+    // The page count in the header is meant only when the change counter it was stored with
     // (bytes 92-95) is the current one (bytes 24-27).
     const std::uint32_t pages = bigEndian32(image, 28);
     if (pages != 0 && bigEndian32(image, 92) == bigEndian32(image, 24) &&

@@ -8,7 +8,16 @@ import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { SHOP_SQL } from './shop';
-import { firstStart, PINS, SHOTS, signInAs, signInScreen, waitForPath, waitForScreen, waitForTitle } from './journey';
+import {
+  firstStart,
+  PINS,
+  sellOneButterForCash,
+  SHOTS,
+  signInAs,
+  signInScreen,
+  waitForPath,
+  waitForScreen,
+} from './journey';
 
 let server: AppServer;
 let page: Page;
@@ -160,15 +169,7 @@ describe('data management', () => {
     await page.reload();
     await page.locator('.topbar').waitFor();
     expect(await stored("SELECT id FROM products WHERE name = 'Amul Butter 500g'")).toBe('1');
-    await page.keyboard.press('Control+b');
-    await waitForTitle(page, 'Billing');
-    await page.getByRole('textbox', { name: 'Search products' }).fill('amul');
-    await page
-      .getByRole('listbox', { name: 'Product results' })
-      .getByRole('option', { name: /Amul Butter/ })
-      .click();
-    await page.getByLabel('Cash Tendered').fill('500');
-    await page.keyboard.press('Control+s');
+    await sellOneButterForCash(page);
     await page.getByText(/Bill BILL-00001 processed/).waitFor();
     expect(await stored("SELECT id FROM bills WHERE bill_number = 'BILL-00001'")).toBe('1');
 

@@ -55,6 +55,19 @@ export async function waitForScreen(page: Page, path: string, label: string): Pr
   await waitForTitle(page, label);
 }
 
+/** At the till: one Amul Butter found by the search, paid in cash with ₹500, saved with Ctrl+S. */
+export async function sellOneButterForCash(page: Page): Promise<void> {
+  await page.keyboard.press('Control+b');
+  await waitForTitle(page, 'Billing');
+  await page.getByRole('textbox', { name: 'Search products' }).fill('amul');
+  await page
+    .getByRole('listbox', { name: 'Product results' })
+    .getByRole('option', { name: /Amul Butter/ })
+    .click();
+  await page.getByLabel('Cash Tendered').fill('500');
+  await page.keyboard.press('Control+s');
+}
+
 export async function toastTexts(page: Page): Promise<string[]> {
   return page.locator('.toast').allTextContents();
 }

@@ -11,7 +11,7 @@ import { openBenchPage } from '../../tools/bench/wasmPage.mjs';
 import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
-import { SHOP_SQL } from './shop';
+import { SHOP_SQL, TILL_AUDIT_FLAGS } from './shop';
 import { firstStart, PINS, SHOTS, signInAs, waitForScreen } from './journey';
 
 let server: AppServer;
@@ -118,13 +118,7 @@ describe("the owner's analysis desk", () => {
     // The till audit of the same image by the core, and its CSV read back.
     const [flags, high] = numbers(
       image,
-      `SELECT SUM((gross_amount > 0 AND total_discount * 1.0 / gross_amount > 0.4)
-                + (status = 'VOID' AND voided_at IS NOT NULL
-                   AND strftime('%s', voided_at) - strftime('%s', created_at) < 1800)
-                + (net_amount > 0 AND net_amount = 100 * CAST(net_amount / 100 AS INTEGER) AND total_discount > 0)
-                + (CAST(strftime('%H', created_at, 'localtime') AS INTEGER) NOT BETWEEN 6 AND 22)
-                + (gross_amount > 0 AND change_amount > 0.5 * gross_amount)
-                + (salesman_id IS NULL)),
+      `SELECT ${TILL_AUDIT_FLAGS},
               SUM((total_discount * 1.0 / gross_amount > 0.4) + (status = 'VOID'))
        FROM bills WHERE date(created_at, 'localtime') BETWEEN '${from}' AND '${to}'`,
     );

@@ -9,7 +9,7 @@ import type { Page } from 'playwright-core';
 import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
-import { SHOP_SQL } from './shop';
+import { SHOP_SQL, TILL_AUDIT_FLAGS } from './shop';
 import { firstStart, PINS, SHOTS, signInAs, toastTexts, waitForScreen } from './journey';
 
 let server: AppServer;
@@ -185,13 +185,7 @@ describe('reports screen', () => {
     await audit.getByRole('button', { name: 'Run Forensic Audit' }).click();
     const [flags] = numbers(
       image,
-      `SELECT SUM((gross_amount > 0 AND total_discount * 1.0 / gross_amount > 0.4)
-                + (status = 'VOID' AND voided_at IS NOT NULL
-                   AND strftime('%s', voided_at) - strftime('%s', created_at) < 1800)
-                + (net_amount > 0 AND net_amount = 100 * CAST(net_amount / 100 AS INTEGER) AND total_discount > 0)
-                + (CAST(strftime('%H', created_at, 'localtime') AS INTEGER) NOT BETWEEN 6 AND 22)
-                + (gross_amount > 0 AND change_amount > 0.5 * gross_amount)
-                + (salesman_id IS NULL))
+      `SELECT ${TILL_AUDIT_FLAGS}
        FROM bills WHERE date(created_at, 'localtime') BETWEEN '${from}' AND '${to}'`,
     );
     const total = audit.getByRole('article', { name: 'Total Flagged Invoices' }).locator('strong');

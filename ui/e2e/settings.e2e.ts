@@ -8,7 +8,7 @@ import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { SHOP_SQL } from './shop';
-import { firstStart, PINS, SHOTS, signInAs, waitForPath, waitForTitle } from './journey';
+import { firstStart, PINS, sellOneButterForCash, SHOTS, signInAs, waitForPath } from './journey';
 
 let server: AppServer;
 let page: Page;
@@ -50,15 +50,7 @@ describe('store settings', () => {
     );
 
     // A sale; the receipt goes to the print path.
-    await page.keyboard.press('Control+b');
-    await waitForTitle(page, 'Billing');
-    await page.getByRole('textbox', { name: 'Search products' }).fill('amul');
-    await page
-      .getByRole('listbox', { name: 'Product results' })
-      .getByRole('option', { name: /Amul Butter/ })
-      .click();
-    await page.getByLabel('Cash Tendered').fill('500');
-    await page.keyboard.press('Control+s');
+    await sellOneButterForCash(page);
     await page.getByText(/Bill BILL-00001 processed/).waitFor();
     const receipt = page.frames().find((f) => f !== page.mainFrame());
     expect(receipt).toBeDefined();

@@ -36,3 +36,15 @@ INSERT INTO reward_transactions (customer_id, bill_id, type, points, note)
   VALUES ((SELECT id FROM customers WHERE phone = '9876543210'), (SELECT id FROM bills WHERE bill_number = 'BILL-00011'),
           'EARN', 20, 'Purchase');
 `;
+
+/**
+ * The number of till-audit flags over the selected bills, written in SQL apart from the core: a
+ * heavy discount, a quick void, a round total after a discount, an hour outside 06–22 local, large
+ * change, no salesman.
+ */
+export const TILL_AUDIT_FLAGS = `SUM((gross_amount > 0 AND total_discount * 1.0 / gross_amount > 0.4)
+  + (status = 'VOID' AND voided_at IS NOT NULL AND strftime('%s', voided_at) - strftime('%s', created_at) < 1800)
+  + (net_amount > 0 AND net_amount = 100 * CAST(net_amount / 100 AS INTEGER) AND total_discount > 0)
+  + (CAST(strftime('%H', created_at, 'localtime') AS INTEGER) NOT BETWEEN 6 AND 22)
+  + (gross_amount > 0 AND change_amount > 0.5 * gross_amount)
+  + (salesman_id IS NULL))`;

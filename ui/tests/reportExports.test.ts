@@ -11,6 +11,7 @@ import {
   ITC_ROW_LABEL,
   rupees2,
 } from '../src/reports/reportExports';
+import { EMPTY_DASHBOARD } from '../src/dashboard/dashboardData';
 import type { Gstr1Bill } from '../src/reports/reportService';
 import {
   dayFigures,
@@ -276,17 +277,7 @@ describe('product profitability', () => {
   });
 });
 
-const stats = (fields: Partial<TodayStats>): TodayStats => ({
-  total_sales: 0,
-  total_bills: 0,
-  total_items: 0,
-  avg_bill: 0,
-  total_discount: 0,
-  total_gst: 0,
-  total_commission: 0,
-  highest_bill: 0,
-  ...fields,
-});
+const stats = (fields: Partial<TodayStats>): TodayStats => ({ ...EMPTY_DASHBOARD.stats, ...fields });
 const salesman = (name: string, sales: number, bills: number, commission: number): SalesmanPerformance => ({
   salesman_id: 1,
   salesman_name: name,

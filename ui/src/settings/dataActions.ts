@@ -67,7 +67,7 @@ const keptText = (name: string) => `The data before it is kept in the backup ${n
 
 async function writtenToStores(): Promise<void> {
   if (!(await saveDatabaseDurably()))
-    console.warn('[DB] The change could not be confirmed as written; reloading from what the stores hold');
+    console.warn('[DB] The change could not be confirmed as stored; reloading from what the stores hold');
 }
 
 /** True once the demo store is written and a reload is on its way; false when declined or failed. */
