@@ -566,12 +566,14 @@ class Generator {
     void expenses() {
         static const std::array<const char*, 3> kModes = {"CASH", "UPI", "CARD"};
         std::int64_t reference = 1001;
+        // Stamped from the core's clock, not SQLite's, so one seed and clock give one store.
+        const std::string stamp = nowStamp(core_);
         for (const auto& t : demo::expenseTemplates()) {
             // A category the shop already has keeps its budget.
             expenseSteps_.push_back(
-                {"INSERT OR IGNORE INTO expense_categories (name, monthly_budget_limit) VALUES "
-                 "(?, ?)",
-                 json::array({t.category, t.monthlyBudget})});
+                {"INSERT OR IGNORE INTO expense_categories (name, monthly_budget_limit, "
+                 "created_at) VALUES (?, ?, ?)",
+                 json::array({t.category, t.monthlyBudget, stamp})});
             for (std::int64_t month = 0; month < 6; ++month) {
                 for (auto n = d_.between(t.entriesFrom, t.entriesTo); n > 0; --n) {
                     const std::string day = cal_.localDate(month * 30 + d_.between(0, 29));
@@ -580,11 +582,12 @@ class Generator {
                     const char* mode = d_.pick(kModes);
                     expenseSteps_.push_back(
                         {"INSERT INTO expenses (title, amount, category, payment_mode, date, "
-                         "expense_date, reference_number, notes) VALUES (?, ?, (SELECT CAST(id AS "
-                         "TEXT) FROM expense_categories WHERE name = ?), ?, ?, ?, ?, ?)",
+                         "expense_date, reference_number, notes, created_at) VALUES (?, ?, (SELECT "
+                         "CAST(id AS TEXT) FROM expense_categories WHERE name = ?), ?, ?, ?, ?, ?, "
+                         "?)",
                          json::array({title, spent, t.category, mode, day, day,
                                       "REF-" + std::to_string(reference++),
-                                      title + " — auto-generated demo entry"})});
+                                      title + " — auto-generated demo entry", stamp})});
                     ++expenseCount_;
                 }
             }

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "common/stamps.h"
+
 namespace sv {
 
 const char* schemaScript() {
@@ -333,10 +335,12 @@ void seedExpenseCategories(Core& core) {
         {"RENT", 50000},      {"SALARY", 150000},   {"UTILITIES", 10000},
         {"PURCHASE", 300000}, {"MARKETING", 20000}, {"PETTY_CASH", 5000},
     };
+    const std::string stamp = nowStamp(core);
     for (const auto& c : categories)
         core.db().execute(
-            "INSERT OR IGNORE INTO expense_categories (name, monthly_budget_limit) VALUES (?, ?)",
-            json::array({c.name, c.limit}));
+            "INSERT OR IGNORE INTO expense_categories (name, monthly_budget_limit, created_at) "
+            "VALUES (?, ?, ?)",
+            json::array({c.name, c.limit, stamp}));
 }
 
 }  // namespace sv

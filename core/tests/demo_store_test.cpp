@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/registry.h"
+#include "common/stamps.h"
 #include "data/open.h"
 #include "data/wipe.h"
 #include "test_support.h"
@@ -56,6 +57,22 @@ TEST_F(DemoStore, SameSeedAndClockGiveTheSameStore) {
         EXPECT_EQ(dump(core, table), dump(other, table));
     }
     EXPECT_EQ(dump(core, "expense_categories"), dump(other, "expense_categories"));
+
+    // Stamps come from the core's clock (the demo's today runs to local midnight); one from
+    // SQLite's own clock would make two runs differ whenever they straddle a second.
+    const std::string end = sv::utcStamp(core.ports().clock->nowUtcSeconds() + 24 * 3600);
+    for (const char* table : kBusinessTables) {
+        SCOPED_TRACE(table);
+        for (const char* column : {"created_at", "updated_at"}) {
+            if (n(std::string("SELECT COUNT(*) AS n FROM pragma_table_info('") + table +
+                  "') WHERE name = '" + column + "'") == 0)
+                continue;
+            EXPECT_EQ(n(std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE " + column +
+                        " > '" + end + "'"),
+                      0)
+                << column;
+        }
+    }
 
     svtest::Core third;
     sv::createDatabase(third, false);
