@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
         // The GST documents of a month share their cells until something is written; a write
         // before each run makes every run compute them, as a screen opened after a sale does.
         const json write = json::array({"setSetting", json::array({"bench_write", "1"})});
+        const auto afterWrite = [&write](const char* name, const char* op, json args) {
+            return json::array({std::string(name) + ", after a write",
+                                json::array({write, json::array({op, std::move(args)})})});
+        };
         const json d = json::array({day});
         const json period = json::array({from, to});
         json figures = json::array({
@@ -82,15 +86,17 @@ int main(int argc, char** argv) {
             one("getSalesmanPerformance (busiest day)", "getSalesmanPerformance", d),
             one("getLast7DaysSales", "getLast7DaysSales", json::array()),
             one("getBillsByDate (busiest day)", "getBillsByDate", d),
-            one("getCOGSForDate (busiest day)", "getCOGSForDate", d),
+            afterWrite("getCOGSForDate (busiest day)", "getCOGSForDate", d),
             one("getAllBills (no search)", "getAllBills", json::array({""})),
             one("getAllBills (\"BILL-0123\")", "getAllBills", json::array({"BILL-0123"})),
             one("getAllBills (no match)", "getAllBills", json::array({"zzq"})),
-            one("getDailySalesForPeriod (busiest month)", "getDailySalesForPeriod", period),
-            one("getCOGSForPeriod (busiest month)", "getCOGSForPeriod", period),
-            one("getProductProfitability (busiest month)", "getProductProfitability", period),
-            one("getPnL (busiest month)", "getPnL", period),
-            one("getGSTSummaryForPeriod (busiest month)", "getGSTSummaryForPeriod", period),
+            // The period figures share one walk of the period until something is written.
+            afterWrite("getDailySalesForPeriod (busiest month)", "getDailySalesForPeriod", period),
+            afterWrite("getCOGSForPeriod (busiest month)", "getCOGSForPeriod", period),
+            afterWrite("getProductProfitability (busiest month)", "getProductProfitability",
+                       period),
+            afterWrite("getPnL (busiest month)", "getPnL", period),
+            afterWrite("getGSTSummaryForPeriod (busiest month)", "getGSTSummaryForPeriod", period),
             one("runAnomalyAudit (the last year)", "runAnomalyAudit",
                 json::array({year["start"], year["end"]})),
             one("getDeadStock (30+ days)", "getDeadStock", json::array({30})),
@@ -110,7 +116,9 @@ int main(int argc, char** argv) {
             const Timing t = timeCalls(runs, [&] {
                 for (const auto& c : f[1]) {
                     const json r = call(core, c[0].get<std::string>(), c[1]);
-                    size = r.is_array() ? r.size() : 1;
+                    size = r.is_array()                          ? r.size()
+                           : r.is_object() && r.contains("rows") ? r["rows"].size()
+                                                                 : 1;
                 }
             });
             timings.push_back({{"name", f[0]}, {"ms", t.median}, {"min", t.min}, {"size", size}});

@@ -1,6 +1,11 @@
 #include "customers/segmentation.h"
 
+#include <sqlite3.h>
+
 #include <array>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/stamps.h"
 
@@ -55,20 +60,60 @@ void runRfmTagging(Core& core) {
 }
 
 json getRFMTagCounts(Core& core) {
-    const std::int64_t now = core.ports().clock->nowUtcSeconds();
-    const json rows = core.db().query(
-        "SELECT tag, COUNT(*) AS n FROM (SELECT CASE "
-        "WHEN d <= 7 AND f >= 5 AND m >= 5000 THEN 'VIP' WHEN d <= 30 AND f >= 2 THEN 'Regular' "
-        "WHEN d > 60 THEN 'At Risk' ELSE 'New' END AS tag FROM (SELECT COUNT(*) AS f, "
-        "SUM(net_amount) AS m, (?1 - unixepoch(MAX(created_at))) / 86400.0 AS d FROM bills "
-        "WHERE status != 'VOID' AND customer_name IS NOT NULL AND customer_name != '' "
-        "GROUP BY customer_name)) GROUP BY tag",
-        json::array({now}));
+    const auto now = static_cast<double>(core.ports().clock->nowUtcSeconds());
+    // Grouped here: the engine sorted every bill by name first, which cost more than the walk.
+    struct Group {
+        std::int64_t bills = 0;
+        double spent = 0;
+        std::string latest;  // the greatest stamp, as MAX() compares text
+        bool stamped = false;
+    };
+    std::unordered_map<std::string, Group> groups;
+    core.db().each(
+        "SELECT customer_name, net_amount, created_at FROM bills WHERE status != 'VOID' AND "
+        "customer_name IS NOT NULL AND customer_name != ''",
+        json::array(), [&groups](sqlite3_stmt* st) {
+            Group& g = groups[std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(st, 0)))];
+            ++g.bills;
+            g.spent += sqlite3_column_double(st, 1);
+            if (sqlite3_column_type(st, 2) == SQLITE_TEXT) {
+                const std::string_view stamp(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(st, 2)));
+                if (!g.stamped || stamp > g.latest) g.latest.assign(stamp);
+                g.stamped = true;
+            }
+        });
+
+    std::unordered_map<std::string, std::int64_t> counts;
+    for (const auto& [name, g] : groups) {
+        std::optional<std::int64_t> latest;
+        if (g.stamped) {
+            latest = plainStampSeconds(g.latest.data(), g.latest.size());
+            if (!latest) {
+                const json row =
+                    core.db().queryOne("SELECT unixepoch(?) AS s", json::array({g.latest}));
+                if (row["s"].is_number()) latest = row["s"].get<std::int64_t>();
+            }
+        }
+        // A bill without a readable stamp is neither recent nor long gone.
+        const std::optional<double> days =
+            latest ? std::optional<double>((now - static_cast<double>(*latest)) / 86400.0)
+                   : std::nullopt;
+        const char* tag = "New";
+        if (days && *days <= 7 && g.bills >= 5 && g.spent >= 5000)
+            tag = "VIP";
+        else if (days && *days <= 30 && g.bills >= 2)
+            tag = "Regular";
+        else if (days && *days > 60)
+            tag = "At Risk";
+        ++counts[tag];
+    }
     json out = json::array();
     for (const auto& t : kTags)
-        for (const auto& row : rows)
-            if (row["tag"] == t.tag)
-                out.push_back({{"name", t.name}, {"value", row["n"]}, {"color", t.color}});
+        if (const auto found = counts.find(t.tag); found != counts.end())
+            out.push_back({{"name", t.name}, {"value", found->second}, {"color", t.color}});
     return out;
 }
 

@@ -208,6 +208,11 @@ void Database::step(const std::string& sql, const json& params, bool firstOnly,
     }
 }
 
+void Database::each(const std::string& sql, const json& params,
+                    const std::function<void(sqlite3_stmt*)>& onRow) {
+    step(sql, params, false, [&onRow](sqlite3_stmt* st, int) { onRow(st); });
+}
+
 json Database::run(const std::string& sql, const json& params, bool firstOnly) {
     json rows = json::array();
     step(sql, params, firstOnly, [&rows](sqlite3_stmt* st, int columns) {

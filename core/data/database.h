@@ -60,6 +60,10 @@ class Database {
     // named once a row is read. For long lists, where a record per row costs more than reading it.
     json queryTable(const std::string& sql, const json& params = json::array());
     void execute(const std::string& sql, const json& params = json::array());
+    // Each row as the engine gives it, through the statement cache: for readers that walk many
+    // rows and would pay more for JSON rows than for the reading itself.
+    void each(const std::string& sql, const json& params,
+              const std::function<void(sqlite3_stmt*)>& onRow);
     // When `insertIds` is given it receives, per step, the connection's last inserted row id
     // after that step (how a caller learns the id its own insert step made).
     void runTransaction(const std::vector<Step>& steps,

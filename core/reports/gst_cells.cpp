@@ -15,6 +15,7 @@
 #include "common/money.h"
 #include "common/numbers.h"
 #include "common/stamps.h"
+#include "data/kept_read.h"
 #include "reports/gstin.h"
 
 namespace sv::reports {
@@ -237,26 +238,11 @@ std::vector<GstCell> computeCells(sqlite3* db, const std::string& from, const st
 
 const std::vector<GstCell>& gstCells(Core& core, const std::string& from, const std::string& to) {
     Database& db = core.db();
-    if (!db.handle()) db.queryOne("SELECT 1");  // reports the closed database
     // The GST screen asks for the same month's documents together; they share one set of cells
     // until anything is written.
-    static struct {
-        unsigned connection = 0;
-        sqlite3_int64 changes = -1;
-        std::string from, to;
-        std::vector<GstCell> cells;
-    } last;
-    const sqlite3_int64 changes = sqlite3_total_changes64(db.handle());
-    if (last.connection != db.connectionNumber() || last.changes != changes || last.from != from ||
-        last.to != to) {
-        last.connection = 0;
-        last.cells = computeCells(db.handle(), from, to);
-        last.connection = db.connectionNumber();
-        last.changes = changes;
-        last.from = from;
-        last.to = to;
-    }
-    return last.cells;
+    static KeptRead<std::vector<GstCell>> kept;
+    return kept.get(db, from + '\n' + to,
+                    [&db, &from, &to] { return computeCells(db.handle(), from, to); });
 }
 
 MonthDays monthDays(std::int64_t month, std::int64_t year) {

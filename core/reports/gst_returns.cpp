@@ -10,6 +10,7 @@
 #include "common/stamps.h"
 #include "reports/gst_cells.h"
 #include "reports/gstin.h"
+#include "sales/period_sales.h"
 
 namespace sv::reports {
 namespace {
@@ -218,27 +219,14 @@ json getGstr1Bills(Core& core, const std::string& from, const std::string& to) {
 }
 
 json getGSTSummaryForPeriod(Core& core, const std::string& from, const std::string& to) {
-    Database& db = core.db();
-    const std::string inDays = localDaysBetween("b.created_at");
-    const json totals = db.queryOne(
-        "SELECT COALESCE(SUM(b.net_amount - b.gst_amount), 0) AS taxable, "
-        "COALESCE(SUM(b.gst_amount), 0) AS gst, COALESCE(SUM(b.net_amount), 0) AS net FROM bills "
-        "b WHERE " +
-            inDays + " AND COALESCE(b.status, '') != 'VOID'",
-        json::array({from, to}));
-    const json breakdown = db.query(
-        "SELECT i.gst_rate, SUM(i.total) AS taxable, SUM(i.gst_amount) AS gst FROM bill_items i "
-        "JOIN bills b ON b.id = i.bill_id WHERE " +
-            inDays +
-            " AND COALESCE(b.status, '') != 'VOID' GROUP BY i.gst_rate ORDER BY i.gst_rate",
-        json::array({from, to}));
-    const double gst = asNumber(totals["gst"]).value_or(0);
-    return {{"taxable", totals["taxable"]},
-            {"gst", totals["gst"]},
-            {"cgst", gst / 2},
-            {"sgst", gst / 2},
-            {"igst", 0},
-            {"net", totals["net"]},
+    const sales::PeriodSales& sold = sales::periodSales(core, from, to);
+    json breakdown = json::array();
+    for (const sales::RateSales& r : sold.rates)
+        breakdown.push_back({{"gst_rate", r.rate ? json(*r.rate) : json(nullptr)},
+                             {"taxable", r.taxable},
+                             {"gst", r.gst}});
+    return {{"taxable", sold.taxable}, {"gst", sold.gst}, {"cgst", sold.gst / 2},
+            {"sgst", sold.gst / 2},    {"igst", 0},       {"net", sold.net},
             {"breakdown", breakdown}};
 }
 

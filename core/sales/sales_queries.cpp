@@ -1,5 +1,7 @@
 #include "sales/sales_queries.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,6 +9,7 @@
 #include "common/stamps.h"
 #include "data/text.h"
 #include "sales/bill_search.h"
+#include "sales/period_sales.h"
 
 namespace sv::sales {
 namespace {
@@ -168,33 +171,60 @@ json getSalesExportPage(Core& core, std::int64_t limit,
 
 double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to) {
     // Valued at each product's purchase price today, not the one copied onto the line.
-    const json row = core.db().queryOne(
-        "SELECT COALESCE(SUM(i.quantity * COALESCE(p.purchase_price, 0)), 0) AS cogs FROM "
-        "bill_items i JOIN bills b ON b.id = i.bill_id LEFT JOIN products p ON p.id = "
-        "i.product_id WHERE " +
-            inDays() + " AND " + kNotVoid,
-        json::array({from, to}));
-    return numberOr0(row["cogs"]);
+    return periodSales(core, from, to).cogs;
 }
 
 json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to) {
-    return core.db().query("SELECT " + localDateOf("b.created_at") +
-                               " AS date, COALESCE(SUM(b.net_amount), 0) AS sales, COUNT(*) AS "
-                               "count FROM bills b WHERE " +
-                               inDays() + " AND " + kNotVoid + " GROUP BY 1 ORDER BY 1",
-                           json::array({from, to}));
+    json out = json::array();
+    for (const DaySales& d : periodSales(core, from, to).days)
+        out.push_back({{"date", d.date}, {"sales", d.sales}, {"count", d.count}});
+    return out;
 }
 
 json getProductProfitability(Core& core, const std::string& from, const std::string& to) {
-    return core.db().query(
-        "SELECT p.id, p.name, p.category, p.purchase_price, COALESCE(NULLIF(p.selling_price, 0), "
-        "NULLIF(p.selling_price_1, 0), 0) AS selling_price, COALESCE(s.units, 0) AS units_sold, "
-        "COALESCE(s.revenue, 0) AS revenue FROM products p LEFT JOIN (SELECT i.product_id, "
-        "SUM(i.quantity) AS units, SUM(i.total) AS revenue FROM bill_items i JOIN bills b ON b.id "
-        "= i.bill_id WHERE " +
-            inDays() + " AND " + kNotVoid +
-            " GROUP BY i.product_id) s ON s.product_id = p.id ORDER BY units_sold DESC, p.id",
-        json::array({from, to}));
+    const PeriodSales& sold = periodSales(core, from, to);
+    struct Row {
+        double units;
+        double revenue;
+        std::int64_t id;
+        json row;
+    };
+    std::vector<Row> rows;
+    core.db().each(
+        "SELECT id, name, category, purchase_price, COALESCE(NULLIF(selling_price, 0), "
+        "NULLIF(selling_price_1, 0), 0) FROM products",
+        json::array(), [&rows, &sold](sqlite3_stmt* st) {
+            const auto value = [st](int col) -> json {
+                switch (sqlite3_column_type(st, col)) {
+                    case SQLITE_NULL:
+                        return nullptr;
+                    case SQLITE_INTEGER:
+                        return sqlite3_column_int64(st, col);
+                    case SQLITE_FLOAT:
+                        return sqlite3_column_double(st, col);
+                    default:
+                        return std::string(
+                            reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+                }
+            };
+            const std::int64_t id = sqlite3_column_int64(st, 0);
+            const auto found = sold.products.find(id);
+            const ProductSales figures =
+                found == sold.products.end() ? ProductSales{} : found->second;
+            rows.push_back({figures.units, figures.revenue, id,
+                            json::array({id, value(1), value(2), value(3), value(4), figures.units,
+                                         figures.revenue})});
+        });
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.units != b.units ? a.units > b.units : a.id < b.id;
+    });
+    json out = {
+        {"columns",
+         {"id", "name", "category", "purchase_price", "selling_price", "units_sold", "revenue"}},
+        {"rows", json::array()}};
+    for (Row& r : rows) out["rows"].push_back(std::move(r.row));
+    return out;
 }
 
 json getBillTopRedeemers(Core& core) {
@@ -205,32 +235,22 @@ json getBillTopRedeemers(Core& core) {
 }
 
 json getPnL(Core& core, const std::string& from, const std::string& to) {
-    Database& db = core.db();
     // Revenue is the taxable value: the GST collected is owed to the government, not earned.
-    const json sales = db.queryOne(
-        "SELECT COALESCE(SUM(b.net_amount - COALESCE(b.gst_amount, 0)), 0) AS revenue, "
-        "COALESCE(SUM(b.gst_amount), 0) AS gst, "
-        "COUNT(*) AS bills FROM bills b WHERE " +
-            inDays() + " AND " + kNotVoid,
-        json::array({from, to}));
+    const PeriodSales& sales = periodSales(core, from, to);
     // Expense dates are the local calendar dates a person typed.
-    const json spent = db.queryOne(
+    const json spent = core.db().queryOne(
         "SELECT COALESCE(SUM(amount), 0) AS expenses FROM expenses WHERE expense_date BETWEEN ? "
         "AND ?",
         json::array({from, to}));
-    const double revenue = numberOr0(sales["revenue"]);
-    const double cogs = getCOGSForPeriod(core, from, to);
+    const double revenue = sales.revenue;
+    const double cogs = sales.cogs;
     const double expenses = numberOr0(spent["expenses"]);
     const double gross = revenue - cogs;
     const double net = gross - expenses;
-    return {{"revenue", revenue},
-            {"gst", numberOr0(sales["gst"])},
-            {"bills", sales["bills"]},
-            {"cogs", cogs},
-            {"expenses", expenses},
-            {"gross", gross},
-            {"net", net},
-            {"margin", revenue == 0 ? 0.0 : net / revenue * 100}};
+    return {{"revenue", revenue},   {"gst", sales.gst},
+            {"bills", sales.bills}, {"cogs", cogs},
+            {"expenses", expenses}, {"gross", gross},
+            {"net", net},           {"margin", revenue == 0 ? 0.0 : net / revenue * 100}};
 }
 
 }  // namespace sv::sales

@@ -34,6 +34,8 @@ json getSalesExportPage(Core& core, std::int64_t limit,
                         std::optional<std::int64_t> afterId);
 double getCOGSForPeriod(Core& core, const std::string& from, const std::string& to);
 json getDailySalesForPeriod(Core& core, const std::string& from, const std::string& to);
+// Every product, sold or not, most units first: a table (columns named once, rows as arrays) of
+// id, name, category, purchase_price, selling_price, units_sold and revenue.
 json getProductProfitability(Core& core, const std::string& from, const std::string& to);
 // Revenue is net of GST (the taxable value); `gst` is the tax collected, apart.
 json getPnL(Core& core, const std::string& from, const std::string& to);

@@ -60,6 +60,17 @@ class BillHistoryDb : public SalesDb {
         return id;
     }
 
+    // A table answer ({"columns", "rows"}) as one object per row.
+    static sv::json records(const sv::json& table) {
+        sv::json out = sv::json::array();
+        for (const auto& row : table["rows"]) {
+            sv::json record = sv::json::object();
+            for (std::size_t c = 0; c < row.size(); ++c)
+                record[table["columns"][c].get<std::string>()] = row[c];
+            out.push_back(record);
+        }
+        return out;
+    }
     static std::string utc(std::int64_t unixSeconds) { return sv::utcStamp(unixSeconds); }
     // A local (Kolkata) wall-clock time "YYYY-MM-DD HH:MM:SS" as the stored UTC stamp.
     std::string fromLocal(const std::string& local) {

@@ -320,11 +320,16 @@ TEST_F(Customers, RfmTagCountsGroupBillsByTheNameOnThem) {
     addBill(eve2, 10, stampAgo(5), "COMPLETED", "Eve");
     addBill(nullptr, 10, stampAgo(1), "VOID", "Zed");
     addBill(nullptr, 10, stampAgo(1), "COMPLETED", "");
+    // A stamp in another form is still read; one that is no date at all is neither recent nor old.
+    std::string isoForm = stampAgo(70);
+    isoForm[10] = 'T';
+    addBill(nullptr, 10, isoForm, "COMPLETED", "Gita");
+    addBill(nullptr, 10, "not a date", "COMPLETED", "Fay");
     EXPECT_EQ(call("getRFMTagCounts", json::array())["result"], json::parse(R"j([
         {"name":"VIP (High Value & Freq)","value":1,"color":"green"},
         {"name":"Regular (Consistent)","value":2,"color":"accent"},
-        {"name":"New Signups","value":1,"color":"yellow"},
-        {"name":"At Risk (Inactive)","value":1,"color":"red"}])j"));
+        {"name":"New Signups","value":2,"color":"yellow"},
+        {"name":"At Risk (Inactive)","value":2,"color":"red"}])j"));
     db().execute("DELETE FROM bills");
     EXPECT_EQ(cu::getRFMTagCounts(core), json::array());
 }

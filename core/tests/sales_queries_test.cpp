@@ -120,9 +120,10 @@ TEST_F(VoidedBills, CountOnlyInListingsNeverInFigures) {
         {"getDailySalesForPeriod", period, whole,
          json::parse(R"([{"date":"2024-06-10","sales":840.0,"count":1}])")},
         {"getProductProfitability", period,
-         [](const json& rows) {
+         [](const json& table) {
              json out = json::array();
-             for (const auto& r : rows) out.push_back({r["name"], r["units_sold"], r["revenue"]});
+             for (const auto& r : records(table))
+                 out.push_back({r["name"], r["units_sold"], r["revenue"]});
              return out;
          },
          json::parse(R"([["Rice",2,800.0],["Soap",0,0]])")},
@@ -182,7 +183,7 @@ TEST_F(SalesQueries, AnEmptyPeriodGivesZerosAndEmptyLists) {
         SCOPED_TRACE(c.op);
         EXPECT_EQ(ok(c.op, c.args), c.expected);
     }
-    EXPECT_EQ(ok("getProductProfitability", period), json::parse(R"([{"id":1,"name":"Rice",
+    EXPECT_EQ(records(ok("getProductProfitability", period)), json::parse(R"([{"id":1,"name":"Rice",
         "category":"General","purchase_price":40.0,"selling_price":100.0,"units_sold":0,
         "revenue":0}])"));
 }
@@ -308,7 +309,7 @@ TEST_F(SalesQueries, ProfitUsesTodaysCostAndTheExpensesOfThePeriod) {
     EXPECT_EQ(ok("getPnL", june), json::parse(R"({"revenue":1300.0,"gst":65.0,"bills":2,
         "cogs":740.0,"expenses":200.0,"gross":560.0,"net":360.0,
         "margin":27.692307692307693})"));
-    EXPECT_EQ(ok("getProductProfitability", june), json::parse(R"([
+    EXPECT_EQ(records(ok("getProductProfitability", june)), json::parse(R"([
         {"id":1,"name":"Rice","category":"General","purchase_price":50.0,"selling_price":100.0,
          "units_sold":10,"revenue":900.0},
         {"id":2,"name":"Dal","category":"General","purchase_price":60.0,"selling_price":75.0,

@@ -48,7 +48,7 @@ try {
           const t = timeCalls(() => {
             for (const [op, args] of calls) {
               const r = call(op, args);
-              size = Array.isArray(r) ? r.length : 1;
+              size = Array.isArray(r) ? r.length : Array.isArray(r?.rows) ? r.rows.length : 1;
             }
           }, w.runs);
           return { name, ...t, size };

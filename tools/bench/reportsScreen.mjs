@@ -77,13 +77,21 @@ const results = await (async () => {
         const { call, timeCalls } = globalThis.svBench;
         await globalThis.svBench.create(true);
         await globalThis.svBench.open(imageUrl);
-        const size = (r) => (Array.isArray(r) ? r.length : 1);
+        const size = (r) => (Array.isArray(r) ? r.length : Array.isArray(r?.rows) ? r.rows.length : 1);
+        // A write before each timed call, as a sale between two reloads would: the core keeps a
+        // period's walk only until the next change, and no timing may reuse an earlier one.
+        let writes = 0;
+        const write = () => call('setSetting', ['bench_marker', String((writes += 1))]);
         return periods.map(({ reads, gstr1 }) => ({
           sizes: reads.map(([op, args]) => size(call(op, args))),
-          each: reads.map(([op, args]) => timeCalls(() => call(op, args), runs)),
-          all: timeCalls(() => {
-            for (const [op, args] of reads) call(op, args);
-          }, runs),
+          each: reads.map(([op, args]) => timeCalls(() => call(op, args), runs, write)),
+          all: timeCalls(
+            () => {
+              for (const [op, args] of reads) call(op, args);
+            },
+            runs,
+            write,
+          ),
           gstr1: { ...timeCalls(() => call(...gstr1), runs), rows: size(call(...gstr1)) },
         }));
       },

@@ -50,11 +50,16 @@ function pageHelpers() {
     call(op, args) {
       return resultOf(client.call(op, args));
     },
-    // Median and fastest after three warm-up calls, as the native side measures.
-    timeCalls(f, n) {
-      for (let i = 0; i < 3; i += 1) f();
+    // Median and fastest after three warm-up calls, as the native side measures; `before`, when
+    // given, runs untimed ahead of each call.
+    timeCalls(f, n, before = () => {}) {
+      for (let i = 0; i < 3; i += 1) {
+        before();
+        f();
+      }
       const ms = [];
       for (let i = 0; i < n; i += 1) {
+        before();
         const t0 = performance.now();
         f();
         ms.push(performance.now() - t0);

@@ -19,7 +19,6 @@ import type {
 } from '../customers/loyaltyService';
 import type {
   BarcodeDetection,
-  InventoryList,
   NewProduct,
   Product,
   ProductChanges,
@@ -52,7 +51,6 @@ import type {
   GstSummaryForPeriod,
   HourlySales,
   NewSale,
-  ProductProfitability,
   ProfitAndLoss,
   SalesDataRow,
   SalesExportPage,
@@ -62,6 +60,7 @@ import type {
 } from '../sales/billService';
 import type { NewSalesman, Salesman, SalesmanChanges, SalesmanTodayStats } from '../staff/salesmanService';
 import type { InitialPinVerifiers } from './core';
+import type { CoreTable } from './coreTable';
 import type { DemoStoreCounts } from './demoStoreService';
 import type { SettingRow } from './settingsService';
 
@@ -111,7 +110,7 @@ export interface CoreOperations {
   getQuickAddProducts: Op<[], Product[]>;
   getProductByBarcode: Op<[barcode: string], Product | null>;
   getProductById: Op<[id: number], Product | null>;
-  getInventoryList: Op<[], InventoryList>;
+  getInventoryList: Op<[], CoreTable>;
   detectBarcodeFormat: Op<[text: string], BarcodeDetection>;
   hasValidCheckDigit: Op<[code: string, firstWeight: 1 | 3], boolean>;
   computeCheckDigit: Op<[digits: string, length: number, firstWeight: 1 | 3], number>;
@@ -196,7 +195,7 @@ export interface CoreOperations {
   getCOGSForDate: Op<[date: string], number>;
   getCOGSForPeriod: Op<[from: string, to: string], number>;
   getDailySalesForPeriod: Op<[from: string, to: string], DailySales[]>;
-  getProductProfitability: Op<[from: string, to: string], ProductProfitability[]>;
+  getProductProfitability: Op<[from: string, to: string], CoreTable>;
   getPnL: Op<[from: string, to: string], ProfitAndLoss>;
   getBillTopRedeemers: Op<[], BillTopRedeemer[]>;
 

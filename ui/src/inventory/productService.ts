@@ -1,4 +1,5 @@
 import { callCore } from '../data/core';
+import { recordsOf } from '../data/coreTable';
 
 export type BarcodeFormat = 'CODE128' | 'EAN-13' | 'EAN-8' | 'UPC-A' | 'CODE39';
 
@@ -111,23 +112,9 @@ export type InventoryRow = Pick<
   | 'image_key'
 >;
 
-/** Every product as arrays in the order of `columns`: far less to send than a record each. */
-export interface InventoryList {
-  columns: string[];
-  rows: unknown[][];
-}
-
 /** Every product's list columns, by name. */
 export async function getInventoryRows(): Promise<InventoryRow[]> {
-  const { columns, rows } = await callCore('getInventoryList');
-  const out = new Array<InventoryRow>(rows.length);
-  for (let i = 0; i < rows.length; i++) {
-    const record: Record<string, unknown> = {};
-    const row = rows[i];
-    for (let c = 0; c < columns.length; c++) record[columns[c]] = row[c];
-    out[i] = record as unknown as InventoryRow;
-  }
-  return out;
+  return recordsOf<InventoryRow>(await callCore('getInventoryList'));
 }
 
 export const detectBarcodeFormat = (text: string) => callCore('detectBarcodeFormat', text);

@@ -1,6 +1,7 @@
 // Bills: the sale (the core writes the bill, its items, stock, points and coupon use in one
 // transaction), voids, reading bills back and the sales queries over them.
 import { callCore } from '../data/core';
+import { recordsOf } from '../data/coreTable';
 import { saveDatabaseDurably } from '../data/database';
 import type { CartLine } from './cartStore';
 
@@ -204,7 +205,9 @@ export const getSalesExportPage = (limit: number, afterCreatedAt?: string | null
 export const getCOGSForDate = (date: string) => callCore('getCOGSForDate', date);
 export const getCOGSForPeriod = (from: string, to: string) => callCore('getCOGSForPeriod', from, to);
 export const getDailySalesForPeriod = (from: string, to: string) => callCore('getDailySalesForPeriod', from, to);
-export const getProductProfitability = (from: string, to: string) => callCore('getProductProfitability', from, to);
+/** Every product, sold in the period or not, most units first. */
+export const getProductProfitability = async (from: string, to: string) =>
+  recordsOf<ProductProfitability>(await callCore('getProductProfitability', from, to));
 export const getPnL = (from: string, to: string) => callCore('getPnL', from, to);
 /** The bill side's top redeemers; the loyalty screen's list is loyaltyService's. */
 export const getLoyaltyTopRedeemers = () => callCore('getBillTopRedeemers');
