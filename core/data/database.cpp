@@ -67,6 +67,8 @@ void bindOne(sqlite3* db, sqlite3_stmt* stmt, int index, const json& v) {
     if (rc != SQLITE_OK) throw Error(engineMessage(db));
 }
 
+}  // namespace
+
 json columnValue(sqlite3_stmt* stmt, int i) {
     switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_INTEGER:
@@ -85,8 +87,6 @@ json columnValue(sqlite3_stmt* stmt, int i) {
             return nullptr;
     }
 }
-
-}  // namespace
 
 // A statement taken from the cache, or freshly prepared, for one run; given back reset and with
 // its bindings cleared, so no read stays open and no parameter outlives the call.

@@ -102,6 +102,9 @@ class Database {
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
+// The value of a row's column as the engine holds it: integer, real, text, blob or null.
+json columnValue(sqlite3_stmt* stmt, int column);
+
 // A statement stepped by hand, for the few readers that walk many rows and would pay more for
 // JSON rows than for the reading itself.
 class RawStatement {

@@ -149,8 +149,12 @@ void createLookupIndexes(Core& core) {
             "CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id);"
             // Every day, month and period figure reads bills by their stamp.
             "CREATE INDEX IF NOT EXISTS idx_bills_created ON bills(created_at);"
-            // Dead stock looks up the last sale of each idle product by its lines.
-            "CREATE INDEX IF NOT EXISTS idx_bill_items_product ON bill_items(product_id);"
+            // Dead stock looks up the last sale of each idle product by its lines; with the
+            // bill in the index it reads no line, only the bills. It replaces the index on the
+            // product alone, which it covers.
+            "CREATE INDEX IF NOT EXISTS idx_bill_items_product_bill ON bill_items(product_id, "
+            "bill_id);"
+            "DROP INDEX IF EXISTS idx_bill_items_product;"
             "CREATE INDEX IF NOT EXISTS idx_reward_transactions_bill ON "
             "reward_transactions(bill_id);"
             // The cost backfill runs at every open over the lines still at cost 0; without this

@@ -1,5 +1,7 @@
 #include "reports/anomaly_audit.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -31,21 +33,45 @@ long long roundHalfUp(double value) {
     return static_cast<long long>(std::floor(value + 0.5));
 }
 
-json flag(const json& bill, const char* type, const char* severity, std::string detail) {
-    return {{"bill_id", bill["id"]},
-            {"bill_number", bill["bill_number"]},
+// Columns of the audit's read, in order.
+enum Column {
+    kId,
+    kBillNumber,
+    kGross,
+    kDiscount,
+    kNet,
+    kChange,
+    kSalesman,
+    kStatus,
+    kCreated,
+    kVoided,
+    kLocalCreated,
+    kLocalHour,
+    kVoidSeconds
+};
+
+json flag(sqlite3_stmt* bill, const char* type, const char* severity, std::string detail) {
+    return {{"bill_id", columnValue(bill, kId)},
+            {"bill_number", columnValue(bill, kBillNumber)},
             {"flag_type", type},
             {"severity", severity},
             {"detail", std::move(detail)},
-            {"created_at", bill["created_at"]},
-            {"local_created_at", bill["local_created_at"]}};
+            {"created_at", columnValue(bill, kCreated)},
+            {"local_created_at", columnValue(bill, kLocalCreated)}};
 }
 
 }  // namespace
 
 json runAnomalyAudit(Core& core, const std::string& from, const std::string& to) {
     // The hour and the void delay come from SQLite so every stamp goes through one conversion.
-    const json bills = core.db().query(
+    json flags = json::array();
+    int high = 0, medium = 0, low = 0;
+    const auto add = [&](json f, int& counter) {
+        flags.push_back(std::move(f));
+        ++counter;
+    };
+    // Each bill is read column by column: a record per bill cost more than the rules.
+    core.db().each(
         "SELECT id, bill_number, gross_amount, total_discount, net_amount, change_amount, "
         "salesman_id, status, created_at, voided_at, datetime(created_at, 'localtime') AS "
         "local_created_at, " +
@@ -57,51 +83,45 @@ json runAnomalyAudit(Core& core, const std::string& from, const std::string& to)
             " AND (salesman_id IS NULL OR total_discount > 0 OR change_amount > 0 OR status = "
             "'VOID' OR " +
             localHourOf("created_at") + " NOT BETWEEN 6 AND 22) ORDER BY created_at DESC, id DESC",
-        json::array({from, to}));
+        json::array({from, to}), [&](sqlite3_stmt* b) {
+            const auto value = [b](Column c) { return columnValue(b, c); };
+            const double gross = numberOr0(value(kGross));
+            const double discount = numberOr0(value(kDiscount));
+            const double net = numberOr0(value(kNet));
+            const double change = numberOr0(value(kChange));
 
-    json flags = json::array();
-    int high = 0, medium = 0, low = 0;
-    const auto add = [&](json f, int& counter) {
-        flags.push_back(std::move(f));
-        ++counter;
-    };
-    for (const json& b : bills) {
-        const double gross = numberOr0(b["gross_amount"]);
-        const double discount = numberOr0(b["total_discount"]);
-        const double net = numberOr0(b["net_amount"]);
-        const double change = numberOr0(b["change_amount"]);
-
-        if (gross > 0 && discount / gross > 0.4)
-            add(flag(b, "UNUSUAL_DISCOUNT", "HIGH",
-                     "Discount is " + fixed(discount / gross * 100, 1) + "% of gross amount"),
-                high);
-        if (b["status"] == "VOID" && !b["voided_at"].is_null() && b["void_seconds"].is_number() &&
-            b["void_seconds"].get<double>() < 30 * 60)
-            add(flag(b, "SUSPICIOUS_VOID", "HIGH",
-                     "Voided " + std::to_string(roundHalfUp(b["void_seconds"].get<double>() / 60)) +
-                         " min after creation"),
-                high);
-        if (net > 0 && std::fmod(net, 100) == 0 && discount > 0)
-            add(flag(b, "ROUND_AMOUNT", "MEDIUM",
-                     "Net ₹" + numberText(b["net_amount"]) +
-                         " is perfectly round with discount of ₹" +
-                         numberText(b["total_discount"])),
-                medium);
-        if (b["local_hour"].is_number()) {
-            const int hour = b["local_hour"].get<int>();
-            if (hour < 6 || hour >= 23)
-                add(flag(b, "AFTER_HOURS", "MEDIUM",
-                         "Billed at " + twoDigits(hour) +
-                             ":xx — outside normal hours (06:00–23:00)"),
+            if (gross > 0 && discount / gross > 0.4)
+                add(flag(b, "UNUSUAL_DISCOUNT", "HIGH",
+                         "Discount is " + fixed(discount / gross * 100, 1) + "% of gross amount"),
+                    high);
+            const json voidSeconds = value(kVoidSeconds);
+            if (value(kStatus) == "VOID" && sqlite3_column_type(b, kVoided) != SQLITE_NULL &&
+                voidSeconds.is_number() && voidSeconds.get<double>() < 30 * 60)
+                add(flag(b, "SUSPICIOUS_VOID", "HIGH",
+                         "Voided " + std::to_string(roundHalfUp(voidSeconds.get<double>() / 60)) +
+                             " min after creation"),
+                    high);
+            if (net > 0 && std::fmod(net, 100) == 0 && discount > 0)
+                add(flag(b, "ROUND_AMOUNT", "MEDIUM",
+                         "Net ₹" + numberText(value(kNet)) +
+                             " is perfectly round with discount of ₹" +
+                             numberText(value(kDiscount))),
                     medium);
-        }
-        if (gross > 0 && change > 0.5 * gross)
-            add(flag(b, "HIGH_CASHBACK", "LOW",
-                     "Change ₹" + fixed(change, 2) + " > 50% of gross ₹" + fixed(gross, 2)),
-                low);
-        if (b["salesman_id"].is_null())
-            add(flag(b, "NO_SALESMAN", "LOW", "No salesman assigned to this bill"), low);
-    }
+            if (sqlite3_column_type(b, kLocalHour) == SQLITE_INTEGER) {
+                const auto hour = static_cast<int>(sqlite3_column_int64(b, kLocalHour));
+                if (hour < 6 || hour >= 23)
+                    add(flag(b, "AFTER_HOURS", "MEDIUM",
+                             "Billed at " + twoDigits(hour) +
+                                 ":xx — outside normal hours (06:00–23:00)"),
+                        medium);
+            }
+            if (gross > 0 && change > 0.5 * gross)
+                add(flag(b, "HIGH_CASHBACK", "LOW",
+                         "Change ₹" + fixed(change, 2) + " > 50% of gross ₹" + fixed(gross, 2)),
+                    low);
+            if (sqlite3_column_type(b, kSalesman) == SQLITE_NULL)
+                add(flag(b, "NO_SALESMAN", "LOW", "No salesman assigned to this bill"), low);
+        });
     const auto total = static_cast<int>(flags.size());
     return {{"period", {{"start", from}, {"end", to}}},
             {"flaggedBills", std::move(flags)},

@@ -194,27 +194,14 @@ json getProductProfitability(Core& core, const std::string& from, const std::str
         "SELECT id, name, category, purchase_price, COALESCE(NULLIF(selling_price, 0), "
         "NULLIF(selling_price_1, 0), 0) FROM products",
         json::array(), [&rows, &sold](sqlite3_stmt* st) {
-            const auto value = [st](int col) -> json {
-                switch (sqlite3_column_type(st, col)) {
-                    case SQLITE_NULL:
-                        return nullptr;
-                    case SQLITE_INTEGER:
-                        return sqlite3_column_int64(st, col);
-                    case SQLITE_FLOAT:
-                        return sqlite3_column_double(st, col);
-                    default:
-                        return std::string(
-                            reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                            static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
-                }
-            };
             const std::int64_t id = sqlite3_column_int64(st, 0);
             const auto found = sold.products.find(id);
             const ProductSales figures =
                 found == sold.products.end() ? ProductSales{} : found->second;
-            rows.push_back({figures.units, figures.revenue, id,
-                            json::array({id, value(1), value(2), value(3), value(4), figures.units,
-                                         figures.revenue})});
+            rows.push_back(
+                {figures.units, figures.revenue, id,
+                 json::array({id, columnValue(st, 1), columnValue(st, 2), columnValue(st, 3),
+                              columnValue(st, 4), figures.units, figures.revenue})});
         });
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return a.units != b.units ? a.units > b.units : a.id < b.id;
