@@ -61,15 +61,17 @@ TEST_F(DemoStore, SameSeedAndClockGiveTheSameStore) {
     // Stamps come from the core's clock (the demo's today runs to local midnight); one from
     // SQLite's own clock would make two runs differ whenever they straddle a second.
     const std::string end = sv::utcStamp(core.ports().clock->nowUtcSeconds() + 24 * 3600);
-    for (const char* table : kBusinessTables) {
+    std::vector<std::string> stamped(std::begin(kBusinessTables), std::end(kBusinessTables));
+    stamped.emplace_back("expense_categories");
+    for (const std::string& table : stamped) {
         SCOPED_TRACE(table);
         for (const char* column : {"created_at", "updated_at"}) {
-            if (n(std::string("SELECT COUNT(*) AS n FROM pragma_table_info('") + table +
-                  "') WHERE name = '" + column + "'") == 0)
+            if (n("SELECT COUNT(*) AS n FROM pragma_table_info('" + table + "') WHERE name = '" +
+                  column + "'") == 0)
                 continue;
-            EXPECT_EQ(n(std::string("SELECT COUNT(*) AS n FROM ") + table + " WHERE " + column +
-                        " > '" + end + "'"),
-                      0)
+            EXPECT_EQ(
+                n("SELECT COUNT(*) AS n FROM " + table + " WHERE " + column + " > '" + end + "'"),
+                0)
                 << column;
         }
     }
