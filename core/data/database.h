@@ -105,8 +105,9 @@ class Database {
 // The value of a row's column as the engine holds it: integer, real, text, blob or null.
 json columnValue(sqlite3_stmt* stmt, int column);
 
-// A statement stepped by hand, for the few readers that walk many rows and would pay more for
-// JSON rows than for the reading itself.
+// A statement prepared and stepped by hand on a bare connection handle, for the readers that
+// work at that level (stopping part way, or keeping a statement through another walk); readers
+// holding the Database walk many rows with Database::each.
 class RawStatement {
   public:
     RawStatement(sqlite3* db, const char* sql);

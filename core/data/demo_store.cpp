@@ -80,7 +80,7 @@ class Draws {
     std::mt19937_64 engine_;
 };
 
-// Days since 1970-01-01 of a civil date, and back.
+// The civil date of a count of days since 1970-01-01 (daysFromCivil's inverse).
 std::string civilFromDays(std::int64_t z) {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;

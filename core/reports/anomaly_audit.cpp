@@ -63,14 +63,14 @@ json flag(sqlite3_stmt* bill, const char* type, const char* severity, std::strin
 }  // namespace
 
 json runAnomalyAudit(Core& core, const std::string& from, const std::string& to) {
-    // The hour and the void delay come from SQLite so every stamp goes through one conversion.
     json flags = json::array();
     int high = 0, medium = 0, low = 0;
     const auto add = [&](json f, int& counter) {
         flags.push_back(std::move(f));
         ++counter;
     };
-    // Each bill is read column by column: a record per bill cost more than the rules.
+    // Each bill is read column by column: a record per bill cost more than the rules. The hour
+    // and the void delay come from SQLite so every stamp goes through one conversion.
     core.db().each(
         "SELECT id, bill_number, gross_amount, total_discount, net_amount, change_amount, "
         "salesman_id, status, created_at, voided_at, datetime(created_at, 'localtime') AS "

@@ -71,7 +71,8 @@ class Walk {
         db_.each(std::string("SELECT b.id, b.created_at, b.net_amount, b.gst_amount, i.bill_id, "
                              "i.product_id, i.quantity, i.total, i.gst_amount, i.gst_rate FROM "
                              "bills b LEFT JOIN bill_items i ON i.bill_id = b.id") +
-                     kPeriod + " ORDER BY b.created_at, b.id",
+                     " WHERE " + localDaysBetween("b.created_at") +
+                     " AND COALESCE(b.status, '') != 'VOID' ORDER BY b.created_at, b.id",
                  json::array({from_, to_}), [&](sqlite3_stmt* st) {
                      const std::int64_t id = sqlite3_column_int64(st, 0);
                      if (first || id != current) bill(st);
@@ -84,14 +85,9 @@ class Walk {
     }
 
   private:
-    static constexpr const char* kPeriod =
-        " WHERE b.created_at >= datetime(?1, 'utc') AND b.created_at < datetime(?2, '+1 day', "
-        "'utc') AND COALESCE(b.status, '') != 'VOID'";
-
-    // The local date of a stamp: by the day starts when it is written plainly and falls in the
-    // walked days, else by the engine.
+    // The local date of a stamp: by the day starts when it is written in the usual form and falls
+    // in the walked days, else by the engine.
     std::string localDate(const char* stamp, int length) {
-        // Any form but the one every stamp is written in is read by the engine.
         if (plainStampSeconds(stamp, static_cast<std::size_t>(length)) && !days_.starts.empty()) {
             const std::string s(stamp, static_cast<std::size_t>(length));
             const auto after = std::upper_bound(days_.starts.begin(), days_.starts.end(), s);
@@ -127,7 +123,6 @@ class Walk {
     // tables' pages, and a lookup per product sold cost more than the pass.
     double purchasePrice(std::int64_t id) {
         if (!pricesRead_) {
-            prices_.reserve(20000);
             db_.each(
                 "SELECT id, purchase_price FROM products", json::array(), [this](sqlite3_stmt* st) {
                     if (!isNull(st, 1))

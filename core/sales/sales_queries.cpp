@@ -185,7 +185,6 @@ json getProductProfitability(Core& core, const std::string& from, const std::str
     const PeriodSales& sold = periodSales(core, from, to);
     struct Row {
         double units;
-        double revenue;
         std::int64_t id;
         json row;
     };
@@ -199,7 +198,7 @@ json getProductProfitability(Core& core, const std::string& from, const std::str
             const ProductSales figures =
                 found == sold.products.end() ? ProductSales{} : found->second;
             rows.push_back(
-                {figures.units, figures.revenue, id,
+                {figures.units, id,
                  json::array({id, columnValue(st, 1), columnValue(st, 2), columnValue(st, 3),
                               columnValue(st, 4), figures.units, figures.revenue})});
         });
