@@ -225,13 +225,23 @@ void DbFile::applyBatch(const std::uint8_t* data, std::size_t size) {
         if (sqlite3_prepare_v2(db_, "INSERT INTO sqlite_dbpage (pgno, data) VALUES (?, ?)", -1,
                                &write.stmt, nullptr) != SQLITE_OK)
             throw DbFileError(500, message(db_));
-        for (const auto& page : batch.pages) {
+        // Page 1 holds the schema cookie. Written first, the next step would see a changed
+        // schema and read it again from schema pages not yet written, and fail as malformed;
+        // so it goes after them (and before a truncation, which a later page write would undo).
+        const auto writePage = [&](const PageRecord& page) {
             sqlite3_bind_int64(write.stmt, 1, page.pgno);
             sqlite3_bind_blob(write.stmt, 2, page.data, static_cast<int>(batch.pageSize),
                               SQLITE_STATIC);
             if (sqlite3_step(write.stmt) != SQLITE_DONE) throw DbFileError(500, message(db_));
             sqlite3_reset(write.stmt);
-        }
+        };
+        const PageRecord* first = nullptr;
+        for (const auto& page : batch.pages)
+            if (page.pgno == 1)
+                first = &page;
+            else
+                writePage(page);
+        if (first) writePage(*first);
         if (pagesBefore > batch.dbPages) {
             // Page dbPages + 1 and all after it go at commit.
             sqlite3_bind_int64(write.stmt, 1, std::int64_t{batch.dbPages} + 1);

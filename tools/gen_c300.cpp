@@ -33,7 +33,8 @@ const char* kCategories[] = {"Grocery",     "Personal Care", "Home",     "Statio
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // An output path that looks like an option ("--help") is a request for help, not a file.
+    if (argc < 2 || argv[1][0] == '-') {
         std::cerr << "usage: storvane-gen-c300 OUT.sqlite [--products N] [--seed N]\n";
         return 2;
     }

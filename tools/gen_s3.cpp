@@ -90,7 +90,8 @@ std::string ean13(std::int64_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // An output path that looks like an option ("--help") is a request for help, not a file.
+    if (argc < 2 || argv[1][0] == '-') {
         std::cerr << "usage: storvane-gen-s3 OUT.sqlite [--seed N]\n";
         return 2;
     }

@@ -149,8 +149,8 @@ void createLookupIndexes(Core& core) {
             "CREATE INDEX IF NOT EXISTS idx_bills_customer ON bills(customer_id);"
             // Every day, month and period figure reads bills by their stamp.
             "CREATE INDEX IF NOT EXISTS idx_bills_created ON bills(created_at);"
-            // Dead stock looks up the last sale of each idle product by its lines; with the
-            // bill in the index it reads no line, only the bills. It replaces the index on the
+            // A product's lines, with their bills, without reading a line: the kept last sales
+            // (data/last_sales.h) work out a product's again by it. It replaces the index on the
             // product alone, which it covers.
             "CREATE INDEX IF NOT EXISTS idx_bill_items_product_bill ON bill_items(product_id, "
             "bill_id);"

@@ -1,5 +1,6 @@
 #include "data/open.h"
 
+#include "data/last_sales.h"
 #include "data/migrations.h"
 #include "data/schema.h"
 
@@ -43,6 +44,7 @@ void upgradeOpenedDatabase(Core& core) {
     orClose(core, [&] {
         runMigrationList(core);  // every step guards itself
         createLookupIndexes(core);
+        keepLastSales(core);
         setForeignKeys(db, false);
     });
     core.requestSave();
@@ -58,6 +60,7 @@ void createDatabase(Core& core, bool withDemoProducts) {
         if (withDemoProducts) insertDemoProducts(core);
         runLastMigrations(core);
         createLookupIndexes(core);
+        keepLastSales(core);
         setForeignKeys(db, false);
     });
     core.requestSave();

@@ -6,12 +6,13 @@
 namespace sv {
 namespace {
 
-// Rows that point at others go first, so no moment leaves a child without its parent.
-constexpr std::array<const char*, 13> kBusinessTables = {
-    "bill_items", "reward_transactions", "stock_adjustments", "po_items",
-    "bills",      "purchase_orders",     "coupons",           "expenses",
-    "audit_log",  "customers",           "products",          "salesmen",
-    "suppliers"};
+// Rows that point at others go first, so no moment leaves a child without its parent. The kept
+// last sales go before the lines, so removing a line has none to work out again.
+constexpr std::array<const char*, 14> kBusinessTables = {
+    "product_last_sale", "bill_items", "reward_transactions", "stock_adjustments",
+    "po_items",          "bills",      "purchase_orders",     "coupons",
+    "expenses",          "audit_log",  "customers",           "products",
+    "salesmen",          "suppliers"};
 
 }  // namespace
 

@@ -5,19 +5,15 @@
 namespace sv::reports {
 
 json getDeadStock(Core& core, std::int64_t idleDays) {
-    // A product sold on or after the local day `idleDays - 1` days ago cannot be idle that long,
-    // so only the few bills since then are read in bulk; the last sale of every other product
-    // comes from its own lines through the product index.
-    // Each step is materialized so the last-sale lookup runs once per product; the bills of the
-    // recent days are found through their stamp.
+    // The kept last sale (data/last_sales.h) stands for the lines. A stamp's UTC date is at most
+    // one day after its local date, so a product whose stamp's date lies past `idleDays - 1` days
+    // ago cannot be idle that long; only the others pay for the conversion to local time.
     return core.db().query(
-        "WITH recent AS MATERIALIZED (SELECT i.product_id FROM bills b CROSS JOIN bill_items i ON "
-        "i.bill_id = b.id WHERE b.created_at >= datetime(?1, '-' || (?2 - 1) || ' days', 'utc') "
-        "AND i.product_id IS NOT NULL), idle AS MATERIALIZED (SELECT p.id, p.name, "
-        "p.stock_quantity, p.mrp, p.created_at, (SELECT MAX(b.created_at) FROM bill_items i JOIN "
-        "bills b ON b.id = i.bill_id WHERE i.product_id = p.id) AS last_sale FROM products p "
-        "WHERE p.stock_quantity > 0 AND p.id NOT IN (SELECT product_id FROM recent)), aged AS "
-        "MATERIALIZED (SELECT *, CAST(julianday(?1) - julianday(" +
+        "WITH idle AS MATERIALIZED (SELECT p.id, p.name, p.stock_quantity, p.mrp, p.created_at, "
+        "s.sold_at AS last_sale FROM products p LEFT JOIN product_last_sale s ON s.product_id = "
+        "p.id WHERE p.stock_quantity > 0 AND substr(COALESCE(s.sold_at, p.created_at), 1, 10) <= "
+        "date(?1, (1 - ?2) || ' days')), aged AS MATERIALIZED (SELECT *, "
+        "CAST(julianday(?1) - julianday(" +
             localDateOf("COALESCE(last_sale, created_at)") +
             ") AS INTEGER) AS days_idle FROM idle) SELECT id, name, stock_quantity, mrp, "
             "datetime(last_sale, 'localtime') AS last_sold_date, days_idle FROM aged WHERE "

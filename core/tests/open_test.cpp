@@ -79,7 +79,8 @@ const Lines kTables = {"categories",
                        "loyalty_ledger",
                        "expense_categories",
                        "budgets",
-                       "reward_transactions"};
+                       "reward_transactions",
+                       "product_last_sale"};
 
 TEST(Schema, StoredSchemaIsStable) {
     svtest::Core core;
@@ -239,7 +240,7 @@ TEST(CreateDatabase, NewDatabaseWithDemoProducts) {
     auto& db = core.db();
     EXPECT_TRUE(core.takeSaveRequest());
     EXPECT_EQ(core.lines("[Migration]"), Lines{});  // 26 and 27 find their columns
-    EXPECT_EQ(tableNames(db).size(), 21u);
+    EXPECT_EQ(tableNames(db).size(), kTables.size());
     EXPECT_EQ(foreignKeys(db), 0);
 
     const json users =
@@ -415,7 +416,7 @@ TEST(OpenStored, EarlierReleaseIsMigratedAndRepaired) {
     EXPECT_TRUE(sv::pinMatches(core.crypto(), svtest::kCashierPin, users[3]["pin"]));
 
     // The schema script completed the database; existing settings keep their values.
-    EXPECT_EQ(tableNames(db).size(), 21u);
+    EXPECT_EQ(tableNames(db).size(), kTables.size());
     EXPECT_EQ(db.queryOne("SELECT value FROM settings WHERE key = 'store_name'")["value"],
               "ZNT Old Shop");
     EXPECT_EQ(db.queryOne("SELECT value FROM settings WHERE key = 'currency_symbol'")["value"],
