@@ -65,15 +65,16 @@ void syncDirectory(const fs::path& dir) {
     ::close(fd);
 }
 
-bool looksLikeImage(std::string_view image, std::string* why) {
-    if (image.size() < 100 || std::memcmp(image.data(), "SQLite format 3", 16) != 0) {
+// `head` is the image's first bytes (at least 100 when there are that many), `size` its length.
+bool looksLikeImage(std::string_view head, std::uint64_t size, std::string* why) {
+    if (size < 100 || head.size() < 18 || std::memcmp(head.data(), "SQLite format 3", 16) != 0) {
         *why = "Not an SQLite database image";
         return false;
     }
-    const auto* p = reinterpret_cast<const std::uint8_t*>(image.data());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(head.data());
     const std::uint32_t raw = (std::uint32_t{p[16]} << 8) | p[17];
     const std::uint32_t pageSize = raw == 1 ? 65536 : raw;
-    if (!isValidPageSize(pageSize) || image.size() % pageSize != 0) {
+    if (!isValidPageSize(pageSize) || size % pageSize != 0) {
         *why = "Image size does not match its page size";
         return false;
     }
@@ -167,22 +168,52 @@ std::optional<fs::path> DbFile::checkAtStart(const std::string& stamp) {
     return aside;
 }
 
-std::string DbFile::readImage() {
+ImageFile::~ImageFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ImageFile DbFile::openImage() {
     lastSequence_.reset();
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) throw DbFileError(404, "No database file");
         throw DbFileError(500, std::strerror(errno));
     }
-    ::close(fd);
-    std::string bytes;
-    try {
-        bytes = readWholeFile(file_);
-    } catch (const std::exception& e) {
-        throw DbFileError(500, e.what());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw DbFileError(500, std::strerror(error));
     }
+    ImageFile image(fd, static_cast<std::uint64_t>(st.st_size));
+    if (S_ISDIR(st.st_mode)) throw DbFileError(500, std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) throw DbFileError(500, "Not a regular file");
+    // An empty file is handed over as it is; the page sets it aside like any other bad image.
+    if (image.size() == 0) return image;
+    char head[100];
+    ssize_t got;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw DbFileError(500, std::strerror(errno));
     std::string why;
-    if (!bytes.empty() && !looksLikeImage(bytes, &why)) throw DbFileError(500, why);
+    if (!looksLikeImage(std::string_view(head, static_cast<std::size_t>(got)), image.size(), &why))
+        throw DbFileError(500, why);
+    return image;
+}
+
+std::string DbFile::readImage() {
+    const ImageFile image = openImage();
+    std::string bytes(static_cast<std::size_t>(image.size()), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pread(image.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw DbFileError(500, std::strerror(errno));
+        if (n == 0) throw DbFileError(500, "The file ended while it was read");
+        done += static_cast<std::size_t>(n);
+    }
     return bytes;
 }
 
@@ -294,7 +325,7 @@ void DbFile::applyBatch(const std::uint8_t* data, std::size_t size) {
 
 void DbFile::replaceImage(std::string_view image) {
     std::string why;
-    if (!looksLikeImage(image, &why)) throw DbFileError(400, why);
+    if (!looksLikeImage(image.substr(0, 100), image.size(), &why)) throw DbFileError(400, why);
     std::error_code ec;
     if (fs::exists(file_, ec)) {
         const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);

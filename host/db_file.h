@@ -27,6 +27,24 @@ struct DbFileError : std::runtime_error {
     int status;
 };
 
+// A read-only descriptor of the database file and the size it had when opened; closed with it.
+class ImageFile {
+  public:
+    ImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    ~ImageFile();
+    ImageFile(ImageFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    ImageFile& operator=(ImageFile&&) = delete;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    int fd() const { return fd_; }
+    std::uint64_t size() const { return size_; }
+
+  private:
+    int fd_;
+    std::uint64_t size_;
+};
+
 class DbFile {
   public:
     explicit DbFile(std::filesystem::path file);
@@ -40,8 +58,12 @@ class DbFile {
     // that cannot be read at all (permission, I/O) is left where it is.
     std::optional<std::filesystem::path> checkAtStart(const std::string& stamp);
 
-    // The file's bytes. DbFileError 404 when it does not exist, 500 when it cannot be read.
+    // The file opened for reading its image, after every check the image must pass.
+    // DbFileError 404 when it does not exist, 500 when it cannot be read or is not an image.
     // A new reader starts: the next batch may carry any sequence number.
+    ImageFile openImage();
+
+    // The file's bytes, read from openImage()'s descriptor.
     std::string readImage();
 
     // Writes one page batch (data/page_batch.h) in one transaction, reads it back, commits

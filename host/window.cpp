@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "bridge_script.h"
 #include "db_file.h"
 #include "dialog_service.h"
+#include "image_message.h"
 #include "js_message.h"
 #include "print_bridge.h"
 #include "scheme.h"
@@ -66,13 +69,16 @@ void finishWith(WebKitURISchemeRequest* request, SchemeResponse served) {
     g_bytes_unref(bytes);
 }
 
+bool showsOwnPage(WebKitWebView* view) {
+    const gchar* shown = view ? webkit_web_view_get_uri(view) : nullptr;
+    return shown && g_str_has_prefix(shown, kOwnPagePrefix);
+}
+
 // The database routes answer only the application's own page: the view must show one of our
 // pages, and a request that names its origin must name ours.
 bool fromOwnPage(WebKitURISchemeRequest* request) {
-    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    const gchar* shown = view ? webkit_web_view_get_uri(view) : nullptr;
-    const std::string own = std::string(kScheme) + "://localhost/";
-    if (!shown || std::string(shown).rfind(own, 0) != 0) return false;
+    if (!showsOwnPage(webkit_uri_scheme_request_get_web_view(request))) return false;
+    const std::string own = kOwnPagePrefix;
     const gchar* uri = webkit_uri_scheme_request_get_uri(request);
     if (!uri || std::string(uri).rfind(own, 0) != 0) return false;
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
@@ -140,6 +146,67 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
     }
+}
+
+// --- the database image, mapped by the web-process extension ------------------------------
+
+void replyWithImage(AppContext& context, WebKitUserMessage* message) {
+    guint32 status = 200;
+    std::string reason;
+    GUnixFDList* fds = nullptr;
+    try {
+        // The same opening and checks as GET /__db/image; only the bytes are not read here.
+        const ImageFile image = context.database->openImage();
+        fds = g_unix_fd_list_new();
+        GError* error = nullptr;
+        if (g_unix_fd_list_append(fds, image.fd(), &error) < 0) {
+            reason = error ? error->message : "The file could not be handed over";
+            if (error) g_error_free(error);
+            throw DbFileError(500, reason);
+        }
+    } catch (const DbFileError& e) {
+        status = static_cast<guint32>(e.status);
+        reason = e.what();
+    } catch (const std::exception& e) {
+        status = 500;
+        reason = e.what();
+    }
+    if (status != 200 && fds) g_clear_object(&fds);
+    GVariant* parameters = g_variant_new(kImageReplyType, status, reason.c_str());
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new_with_fd_list(kImageMessage, parameters, fds));
+    if (fds) g_object_unref(fds);
+}
+
+gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kImageMessage) != 0) return FALSE;
+    auto* context = static_cast<AppContext*>(data);
+    if (!showsOwnPage(view)) {
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(kImageMessage,
+                                             g_variant_new(kImageReplyType, 403u, "Forbidden")));
+        return TRUE;
+    }
+    // Like the scheme's database requests, it waits for the start check of the file.
+    if (context->databaseChecked) {
+        replyWithImage(*context, message);
+    } else {
+        g_object_ref(message);
+        context->afterDatabaseCheck.push_back([context, message] {
+            replyWithImage(*context, message);
+            g_object_unref(message);
+        });
+    }
+    return TRUE;
+}
+
+// The extension's folder beside the executable; without it the page reads through the scheme.
+std::string extensionDirectory() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const auto dir = exe.parent_path() / "storvane-web-extension";
+    return std::filesystem::is_directory(dir, ec) ? dir.string() : std::string();
 }
 
 // --- the bridge ---------------------------------------------------------------------------
@@ -325,6 +392,8 @@ int runApplication(AppContext& context, int& argc, char**& argv) {
     g_object_unref(dataManager);
     webkit_web_context_register_uri_scheme(web, std::string(kScheme).c_str(), onSchemeRequest,
                                            &context, nullptr);
+    if (const std::string extensions = extensionDirectory(); !extensions.empty())
+        webkit_web_context_set_web_extensions_directory(web, extensions.c_str());
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
@@ -363,6 +432,7 @@ int runApplication(AppContext& context, int& argc, char**& argv) {
     g_object_unref(content);
     g_signal_connect(host.view, "decide-policy", G_CALLBACK(onDecidePolicy), &host);
     g_signal_connect(host.view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
+    g_signal_connect(host.view, "user-message-received", G_CALLBACK(onUserMessage), &context);
 
     host.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(host.window);

@@ -279,6 +279,45 @@ TEST(HostDbImage, ReadingTellsMissingFromUnreadable) {
     EXPECT_EQ(statusOf(), 500);
 }
 
+// The descriptor handed to the window's extension passes the same checks and holds the same
+// bytes as GET /__db/image, and it starts a new reader just the same.
+TEST(HostDbImage, TheOpenedImageIsWhatTheRouteServes) {
+    TempDir tmp;
+    const fs::path path = tmp.path() / "storvane.sqlite";
+    DbFile file(path);
+    const auto openStatus = [&] {
+        try {
+            file.openImage();
+        } catch (const DbFileError& e) {
+            return e.status;
+        }
+        return 200;
+    };
+    EXPECT_EQ(openStatus(), 404);
+    fs::create_directories(path);
+    EXPECT_EQ(openStatus(), 500);
+    fs::remove(path);
+    writeText(path, std::string(8192, 'x'));
+    EXPECT_EQ(openStatus(), 500);
+    fs::remove(path);
+
+    CoreDb core;
+    core.take();
+    ASSERT_EQ(serveDbRequest(file, "POST", "/__db/image", core.image()).status, 200);
+    sale(core, 1, 2, nullptr);
+    const sv::Bytes batch = core.take();
+    file.applyBatch(batch.data(), batch.size());
+    ASSERT_TRUE(file.lastSequence().has_value());
+
+    const ImageFile image = file.openImage();
+    EXPECT_FALSE(file.lastSequence().has_value()) << "a new reader may start from any batch";
+    std::string bytes(static_cast<std::size_t>(image.size()), '\0');
+    ASSERT_EQ(::pread(image.fd(), bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(bytes, serveDbRequest(file, "GET", "/__db/image", "").body);
+    expectSameDatabase(bytes, core.image());
+}
+
 TEST(HostDbImage, RoutesAnswerWithTheirStatusAndBody) {
     TempDir tmp;
     DbFile file(tmp.path() / "storvane.sqlite");

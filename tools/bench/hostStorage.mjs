@@ -82,7 +82,11 @@ async function prepare(driver, home, kind) {
   execFileSync('sqlite3', ['-bail', home.database], { input: SHOP_SQL });
 }
 
-async function oneRun(driver, home) {
+// How the page got the file, as the window logs it ("80.2 MiB mapped in 90 ms, opened in 400 ms").
+const DISK_LINE = /\[DB\] ([\d.]+ MiB (?:mapped|read) in \d+ ms, opened in \d+ ms)/;
+
+async function oneRun(driver, home, hostLog) {
+  const logFrom = existsSync(hostLog) ? statSync(hostLog).size : 0;
   const t0 = performance.now();
   const w = await openWindow(driver.base, home.launcher);
   const pid = Number(readFileSync(home.pidFile, 'utf8'));
@@ -128,7 +132,8 @@ async function oneRun(driver, home) {
   } finally {
     await closeWindow(w, pid);
   }
-  return { start, sales, memory };
+  const disk = DISK_LINE.exec(readFileSync(hostLog, 'utf8').slice(logFrom))?.[1] ?? 'no disk line';
+  return { start, sales, memory, disk };
 }
 
 async function main() {
@@ -145,12 +150,12 @@ async function main() {
       const size = statSync(home.database).size;
       const all = { start: [], sales: [], memory: [] };
       for (let r = 0; r < runs; r++) {
-        const one = await oneRun(driver, home);
+        const one = await oneRun(driver, home, join(scratch, 'host.log'));
         all.start.push(one.start);
         all.sales.push(...one.sales);
         all.memory.push(one.memory);
         console.log(
-          `[bench] ${kind} run ${r + 1}: start ${one.start.toFixed(0)} ms, sales ${one.sales.map((x) => x.toFixed(0)).join(', ')} ms, web process peak ${(one.memory / 1024).toFixed(0)} MiB`,
+          `[bench] ${kind} run ${r + 1}: start ${one.start.toFixed(0)} ms, sales ${one.sales.map((x) => x.toFixed(0)).join(', ')} ms, web process peak ${(one.memory / 1024).toFixed(0)} MiB; ${one.disk}`,
         );
       }
       results[kind] = { size, ...all };

@@ -328,9 +328,18 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     ).toBe('2');
     expect(sqlite(home.database, 'SELECT count(*) FROM bills')).toBe('0');
 
+    const logFrom = statSync(join(root, 'host.log')).size;
     const w = await openWindow(base, home.launcher);
     try {
       await signInScreen(w);
+      // The file reached the page mapped by the web-process extension, not through the scheme.
+      const startLog = await until('the start line in the window log', async () => {
+        const added = readFileSync(join(root, 'host.log'), 'utf8').slice(logFrom);
+        return /\[DB\] [\d.]+ MiB (mapped|read) in \d+ ms/.test(added) ? added : null;
+      });
+      expect(startLog).toMatch(/\[DB\] [\d.]+ MiB mapped in \d+ ms, opened in \d+ ms/);
+      expect(startLog).not.toMatch(/MiB read in/);
+      expect(await w.run('return typeof window.__storvaneMapImage')).toBe('function');
       await signIn(w, PINS.cashier);
       expect(await topBarTitle(w, 'Billing')).toBe('Billing');
       expect(await w.run('return location.hash')).toBe('#/billing');

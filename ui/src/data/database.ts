@@ -13,7 +13,7 @@ import {
   type CoreModule,
   type InitialPinVerifiers,
 } from './core';
-import { DiskWriter, readDiskImage, writeDiskImage } from './diskStore';
+import { diskImageMapped, DiskWriter, readDiskImage, writeDiskImage } from './diskStore';
 import { clearPageLog, PageLog, type Chain } from './pageLog';
 import * as stores from './persistence';
 
@@ -138,6 +138,7 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
 
   if (hostPresent) {
     let image: Uint8Array | null = null;
+    const way = diskImageMapped() ? 'mapped' : 'read';
     const readStart = performance.now();
     try {
       image = await readDiskImage();
@@ -155,7 +156,7 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
         // What a start costs at this shop's size, for whoever reads the window's log.
         const mib = (image.length / 1048576).toFixed(1);
         console.debug(
-          `[DB] ${mib} MiB read in ${readMs} ms, opened in ${Math.round(performance.now() - openStart)} ms`,
+          `[DB] ${mib} MiB ${way} in ${readMs} ms, opened in ${Math.round(performance.now() - openStart)} ms`,
         );
         return 'disk';
       }

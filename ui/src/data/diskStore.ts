@@ -1,6 +1,7 @@
 // The disk file storvane.sqlite, through the desktop host's own scheme (same origin as the page):
 // the image comes and goes as a raw request or response body, and each commit's pages reach the
-// file in one native SQLite transaction before the host answers.
+// file in one native SQLite transaction before the host answers. At start the window's web-process
+// extension, when loaded, maps the file into the page instead of sending it through the scheme.
 
 export const DISK_IMAGE_URL = '/__db/image';
 export const DISK_PAGES_URL = '/__db/pages';
@@ -20,8 +21,35 @@ async function failureText(response: Response): Promise<string> {
   return text || `HTTP ${response.status}`;
 }
 
+/** Given by the window's web-process extension: the file's bytes, null when it does not exist. */
+export type MapImage = (resolve: (buffer: ArrayBuffer | null) => void, reject: (reason: string) => void) => void;
+
+const mapImage = (): MapImage | undefined => (globalThis as { __storvaneMapImage?: MapImage }).__storvaneMapImage;
+
+/** Whether the start image comes mapped by the window's extension (else through the scheme). */
+export function diskImageMapped(): boolean {
+  return typeof mapImage() === 'function';
+}
+
+async function mapDiskImage(map: MapImage): Promise<Uint8Array | null> {
+  let buffer: ArrayBuffer | null;
+  try {
+    buffer = await new Promise<ArrayBuffer | null>((resolve, reject) =>
+      map(resolve, (reason) => reject(new Error(String(reason)))),
+    );
+  } catch (err) {
+    throw new DiskUnreadable(err instanceof Error ? err.message : String(err));
+  }
+  if (buffer === null) return null;
+  if (!(buffer instanceof ArrayBuffer)) throw new DiskUnreadable('the file could not be received: not a buffer');
+  // Taken as it is: the core copies it once, into the buffer it keeps.
+  return new Uint8Array(buffer);
+}
+
 /** The file's bytes, null when it does not exist; throws DiskUnreadable for any other outcome. */
 export async function readDiskImage(): Promise<Uint8Array | null> {
+  const map = mapImage();
+  if (typeof map === 'function') return mapDiskImage(map);
   let response: Response;
   try {
     response = await fetch(DISK_IMAGE_URL, { cache: 'no-store' });
