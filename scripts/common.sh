@@ -29,7 +29,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   emscripten nodejs
   xvfb xauth chromium sqlite3
-  webkit2gtk-driver xdotool oathtool poppler-utils zbar-tools dbus-daemon
+  webkit2gtk-driver xdotool xclip oathtool poppler-utils zbar-tools dbus-daemon
 )
 
 install_packages() {

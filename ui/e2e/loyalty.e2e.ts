@@ -19,15 +19,16 @@ const toast = (text: string) => page.locator('.toast', { hasText: text }).first(
 const figure = (title: string) => page.locator(`[data-figure="${title}"]`);
 
 // A small shop's history: Ravi (of the till's shop) bought last month and again today, Sita
-// only today; both earned points, and Ravi redeemed some earlier.
+// only today; both earned points, and Ravi redeemed some earlier. Today's bills are stamped now:
+// a minute earlier put them in yesterday for a run in the first minute after local midnight.
 const HISTORY = `
 INSERT INTO customers (name, phone, loyalty_tier, loyalty_points) VALUES ('Sita Devi', '9123456789', 'Bronze', 0);
 INSERT INTO bills (bill_number, customer_id, customer_name, gross_amount, net_amount, created_at) VALUES
   ('OLD-1', (SELECT id FROM customers WHERE phone = '9876543210'), 'Ravi Kumar', 400, 400, datetime('now', '-20 days')),
-  ('OLD-2', (SELECT id FROM customers WHERE phone = '9876543210'), 'Ravi Kumar', 300, 300, datetime('now', '-1 minutes')),
-  ('OLD-3', (SELECT id FROM customers WHERE phone = '9123456789'), 'Sita Devi', 200, 200, datetime('now', '-1 minutes'));
+  ('OLD-2', (SELECT id FROM customers WHERE phone = '9876543210'), 'Ravi Kumar', 300, 300, datetime('now')),
+  ('OLD-3', (SELECT id FROM customers WHERE phone = '9123456789'), 'Sita Devi', 200, 200, datetime('now'));
 INSERT INTO reward_transactions (customer_id, type, points, note, created_at) VALUES
-  ((SELECT id FROM customers WHERE phone = '9123456789'), 'EARN', 200, 'Purchase', datetime('now', '-1 minutes'));
+  ((SELECT id FROM customers WHERE phone = '9123456789'), 'EARN', 200, 'Purchase', datetime('now'));
 `;
 
 describe('loyalty', () => {

@@ -38,7 +38,7 @@ function skipReason(): string | null {
   if (!existsSync(EXE)) return `${EXE} is missing`;
   if (statSync(EXE).mtimeMs < statSync(WEB_INDEX).mtimeMs) return `${EXE} is older than build/web`;
   if (!existsSync(GEN_C300)) return `${GEN_C300} is missing`;
-  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'sqlite3', 'dbus-daemon']) {
+  for (const tool of ['Xvfb', 'WebKitWebDriver', 'xdotool', 'xclip', 'sqlite3', 'dbus-daemon']) {
     try {
       execFileSync('which', [tool], { stdio: 'ignore' });
     } catch {
@@ -243,12 +243,33 @@ describe.skipIf(reason !== null)('the desktop window', () => {
     execFileSync('xdotool', ['key', 'Return'], { env: { ...process.env, DISPLAY: display } });
   }
 
-  /** Types `path` as the file name of the host's save dialog and saves. */
-  async function saveInHostDialog(title: string, path: string): Promise<void> {
+  /**
+   * Gives `path` to the host's file dialog of this title and accepts it: the save dialog's name
+   * field, or the open dialog's location field (Ctrl+L). The path is pasted in one piece: typed key
+   * by key, the field looks up each folder as it is reached and can drop a key meanwhile.
+   */
+  async function chooseInHostDialog(title: string, path: string, mode: 'save' | 'open'): Promise<void> {
     await focusHostDialog(title);
     const env = { ...process.env, DISPLAY: display };
-    execFileSync('xdotool', ['key', 'ctrl+a'], { env });
-    execFileSync('xdotool', ['type', '--delay', '30', path], { env });
+    // The clipboard serves two requests: the check below that it holds the path, then the paste.
+    const clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-loops', '2'], {
+      env,
+      stdio: ['pipe', 'ignore', 'ignore'],
+    });
+    let served = false;
+    clip.once('exit', () => (served = true));
+    clip.stdin?.end(path);
+    await until('the path on the clipboard', async () => {
+      try {
+        const held = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { env, encoding: 'utf8', timeout: 5000 });
+        return held === path ? true : null;
+      } catch {
+        return null;
+      }
+    });
+    execFileSync('xdotool', ['key', ...(mode === 'open' ? ['ctrl+l'] : []), 'ctrl+a', 'ctrl+v'], { env });
+    // A paste is answered by the clipboard's owner later; Return waits until the field has it.
+    await until('the paste', async () => (served ? true : null));
     execFileSync('xdotool', ['key', 'Return'], { env });
   }
 
@@ -553,7 +574,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       const exportCsv = "//button[contains(., 'Export CSV')]";
       await until('the GST screen', () => w.find(exportCsv));
       await w.click(exportCsv);
-      await saveInHostDialog('Save File', target);
+      await chooseInHostDialog('Save File', target, 'save');
       await until('the export toast', () => w.find("//div[contains(@class,'toast') and contains(., 'CSV exported')]"));
       const lines = readFileSync(target, 'utf8').trim().split(/\r?\n/);
       expect(lines[0]).toBe('Bill No,Date,Taxable Value,CGST,SGST,IGST,Total GST,Net Amount,Payment Mode');
@@ -788,7 +809,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       const backUp = "//button[contains(., 'Back Up Database')]";
       await until('the backup button', () => w.find(backUp));
       await w.click(backUp);
-      await saveInHostDialog('Back Up Database', target);
+      await chooseInHostDialog('Back Up Database', target, 'save');
       await toast(w, 'Backup saved as shop backup.sqlite');
       const before = sqlite(home.database, counts);
       expect(sqlite(target, counts)).toBe(before);
@@ -805,11 +826,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       );
 
       await w.click("//button[contains(., 'Restore from Backup')]");
-      await focusHostDialog('Restore from Backup');
-      const env = { ...process.env, DISPLAY: display };
-      // A path typed into the open dialog goes to its location field.
-      execFileSync('xdotool', ['type', '--delay', '30', target], { env });
-      execFileSync('xdotool', ['key', 'Return'], { env });
+      await chooseInHostDialog('Restore from Backup', target, 'open');
       await pressReturnInHostDialog('Confirm Restore');
       await toast(w, 'Backup restored; the previous data is kept as storvane.before-restore-');
       await until('the restored file', async () => (sqlite(home.database, counts) === before ? true : null));
