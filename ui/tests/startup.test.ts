@@ -10,6 +10,20 @@ vi.mock('../src/reports/dailyReport', () => ({
   },
 }));
 
+// The segmentation run waits for the drawn screen; here the test says when it is drawn.
+const frames = vi.hoisted(() => ({ drawn: [] as Array<() => void> }));
+vi.mock('../src/shared/painted', () => ({
+  painted: () => new Promise<void>((resolve) => frames.drawn.push(resolve)),
+}));
+const segmentation = vi.hoisted(() => ({ runs: 0 }));
+vi.mock('../src/customers/customerService', async (original) => ({
+  ...(await original<typeof import('../src/customers/customerService')>()),
+  runRfmTagging: () => {
+    segmentation.runs += 1;
+    return Promise.resolve(null);
+  },
+}));
+
 async function boot(host?: FakeHost) {
   const app = await loadApp(host);
   const startup = await import('../src/app/startup');
@@ -57,6 +71,24 @@ describe('start sequence', () => {
     expect(phase()).toBe('ready');
     expect(seen).not.toContain('setup');
     expect(scheduler.starts).toBe(before + 1);
+  });
+
+  it('draws the ready screen before the customer segmentation, which then runs once', async () => {
+    localStorage.setItem(
+      'storvane_install',
+      JSON.stringify({ initialPins: { owner: 'o-verifier', admin: 'a-verifier', cashier: 'c-verifier' } }),
+    );
+    const { startup, phase } = await boot();
+    frames.drawn.length = 0;
+    const before = segmentation.runs;
+    await startup.startApplication();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(phase()).toBe('ready');
+    expect(segmentation.runs).toBe(before);
+    expect(frames.drawn).toHaveLength(1);
+    frames.drawn[0]();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(segmentation.runs).toBe(before + 1);
   });
 
   it('a failing expense-category seed is logged as a warning and start goes on', async () => {

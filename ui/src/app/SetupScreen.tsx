@@ -1,4 +1,5 @@
 import { useState, type FormEvent } from 'react';
+import { painted } from '../shared/painted';
 import { submitInitialPins } from './startup';
 
 const FIELDS = [
@@ -20,7 +21,7 @@ export function SetupScreen() {
     setBusy(true);
     setError(null);
     // Turning PINs into verifiers takes a moment on this thread; let "Saving…" show first.
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    await painted();
     const refused = await submitInitialPins(pins.owner, pins.admin, pins.cashier);
     if (refused !== null) {
       setError(refused);

@@ -10,6 +10,7 @@ import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
 import { startDailyReportFromSettings } from '../reports/dailyReport';
 import { formatAmount } from '../shared/currency/format';
+import { painted } from '../shared/painted';
 import { showToast } from '../shared/toast';
 
 export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
@@ -39,10 +40,12 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
   afterReady();
 }
 
-// Once ready: one customer segmentation run, whose failure is ignored, and the daily ticker.
+// Once ready: the daily ticker, and one customer segmentation run, whose failure is ignored. The
+// run waits for the sign-in screen to be drawn: at a busy shop's size it holds the window for
+// seconds, and the screen must not wait for it.
 function afterReady(): void {
-  runRfmTagging().catch(() => undefined);
   startDailyReportFromSettings();
+  void painted().then(() => runRfmTagging().catch(() => undefined));
 }
 
 export async function startApplication(): Promise<void> {

@@ -5,6 +5,7 @@ import { saveDatabaseDurably } from '../data/database';
 import { generateDemoStore, wipeBusinessData } from '../data/demoStoreService';
 import { IMAGE_DB_NAME } from '../inventory/productImages';
 import { confirmDialog } from '../shared/confirmDialog';
+import { painted } from '../shared/painted';
 import { errorText, showToast } from '../shared/toast';
 import { writeAutomaticBackup } from './backup';
 import { reloadInterface } from './reloadInterface';
@@ -41,14 +42,6 @@ export const FACTORY_RESET_MESSAGE = [
 
 export const RELOAD_DELAY_MS = 1_000;
 
-// The generator runs in one blocking call: two frames first, so the busy button and the moving
-// bar are on screen before the window stops answering.
-const painted = () =>
-  new Promise<void>((resolve) => {
-    if (typeof requestAnimationFrame !== 'function') setTimeout(resolve, 0);
-    else requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
-  });
-
 /**
  * A wipe can always be undone: the data is copied out first, and without that copy nothing is
  * removed (the error stops the wipe).
@@ -74,7 +67,7 @@ async function writtenToStores(): Promise<void> {
 export async function populateDemoStore(onStart: () => void = () => {}): Promise<boolean> {
   if (!(await confirmDialog(POPULATE_MESSAGE, 'Populate Demo Data'))) return false;
   onStart();
-  await painted();
+  await painted(); // the busy button and the bar show before the generation holds the window
   try {
     const counts = await generateDemoStore();
     await writtenToStores();
