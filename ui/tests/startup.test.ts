@@ -24,6 +24,14 @@ vi.mock('../src/customers/customerService', async (original) => ({
   },
 }));
 
+// Initial PINs already configured, as after a first start.
+function installPins(): void {
+  localStorage.setItem(
+    'storvane_install',
+    JSON.stringify({ initialPins: { owner: 'o-verifier', admin: 'a-verifier', cashier: 'c-verifier' } }),
+  );
+}
+
 async function boot(host?: FakeHost) {
   const app = await loadApp(host);
   const startup = await import('../src/app/startup');
@@ -59,10 +67,7 @@ describe('start sequence', () => {
   });
 
   it('with initial PINs configured goes straight to ready', async () => {
-    localStorage.setItem(
-      'storvane_install',
-      JSON.stringify({ initialPins: { owner: 'o-verifier', admin: 'a-verifier', cashier: 'c-verifier' } }),
-    );
+    installPins();
     const { startup, phase } = await boot();
     const seen: StartPhase[] = [];
     startup.useStartStore.subscribe((s) => seen.push(s.phase));
@@ -74,10 +79,7 @@ describe('start sequence', () => {
   });
 
   it('draws the ready screen before the customer segmentation, which then runs once', async () => {
-    localStorage.setItem(
-      'storvane_install',
-      JSON.stringify({ initialPins: { owner: 'o-verifier', admin: 'a-verifier', cashier: 'c-verifier' } }),
-    );
+    installPins();
     const { startup, phase } = await boot();
     frames.drawn.length = 0;
     const before = segmentation.runs;
