@@ -35,6 +35,8 @@ void registerCustomerRecords(Registry& r) {
         runRfmTagging(s);
         return kNothing;
     });
+    r.add("runRfmTaggingStep",
+          [](Core& s, const json& a) { return runRfmTaggingStep(s, argInt(a, 0), argInt(a, 1)); });
     r.add("getRFMTagCounts", [](Core& s, const json&) { return getRFMTagCounts(s); });
 }
 

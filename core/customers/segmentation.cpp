@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -31,21 +32,20 @@ constexpr std::array<Tag, 4> kTags = {{
     {"At Risk", "At Risk (Inactive)", "red"},
 }};
 
-}  // namespace
-
-void runRfmTagging(Core& core) {
-    Database& db = core.db();
-    if (db.queryOne("SELECT 1 AS any_row FROM customers LIMIT 1").is_null()) return;
+// Tags the customers with ids in (lo, hi]; the bills are read in the same range of the index
+// kept for this (idx_bills_customer_spend), so a step reads only its own customers' bills.
+void tagRange(Core& core, std::int64_t lo, std::int64_t hi) {
     const std::int64_t now = core.ports().clock->nowUtcSeconds();
     const std::string sql =
         std::string(
             "WITH agg AS (SELECT customer_id, MAX(created_at) AS latest, COUNT(*) AS bills, "
             "SUM(net_amount) AS spent FROM bills WHERE status != 'VOID' AND customer_id IS NOT "
-            "NULL GROUP BY customer_id), "
+            "NULL AND customer_id > ?3 AND customer_id <= ?4 GROUP BY customer_id), "
             "facts AS (SELECT c.id AS id, a.latest AS latest, COALESCE(a.bills, 0) AS bills, "
             "COALESCE(a.spent, 0) AS spent, ") +
         kRecencyDays +
-        " AS r FROM customers c LEFT JOIN agg a ON a.customer_id = c.id), "
+        " AS r FROM customers c LEFT JOIN agg a ON a.customer_id = c.id "
+        "WHERE c.id > ?3 AND c.id <= ?4), "
         "scored AS (SELECT id, latest, bills, spent, r, "
         "(CASE WHEN r <= 30 THEN 4 WHEN r <= 90 THEN 3 WHEN r <= 180 THEN 2 ELSE 1 END) + "
         "(CASE WHEN bills >= 20 THEN 4 WHEN bills >= 10 THEN 3 WHEN bills >= 5 THEN 2 ELSE 1 END) "
@@ -56,7 +56,25 @@ void runRfmTagging(Core& core) {
         "WHEN s.r > 180 THEN 'Lapsed' WHEN s.r > 90 THEN 'At-Risk' ELSE 'New' END, "
         "total_spent = s.spent, last_visit = s.latest, updated_at = ?2 "
         "FROM scored s WHERE customers.id = s.id";
-    db.runTransaction({{sql, json::array({now, utcStamp(now)})}});
+    core.db().runTransaction({{sql, json::array({now, utcStamp(now), lo, hi})}});
+}
+
+}  // namespace
+
+void runRfmTagging(Core& core) {
+    if (core.db().queryOne("SELECT 1 AS any_row FROM customers LIMIT 1").is_null()) return;
+    tagRange(core, std::numeric_limits<std::int64_t>::min(),
+             std::numeric_limits<std::int64_t>::max());
+}
+
+json runRfmTaggingStep(Core& core, std::int64_t afterId, std::int64_t limit) {
+    const json last = core.db().queryOne(
+        "SELECT MAX(id) AS id FROM (SELECT id FROM customers WHERE id > ? ORDER BY id LIMIT ?)",
+        json::array({afterId, limit}));
+    if (last.is_null() || last["id"].is_null()) return nullptr;
+    const std::int64_t hi = last["id"].get<std::int64_t>();
+    tagRange(core, afterId, hi);
+    return hi;
 }
 
 json getRFMTagCounts(Core& core) {

@@ -160,7 +160,12 @@ void createLookupIndexes(Core& core) {
             // The cost backfill runs at every open over the lines still at cost 0; without this
             // it reads every bill line of the shop's history to find them.
             "CREATE INDEX IF NOT EXISTS idx_bill_items_zero_cost ON bill_items(product_id) "
-            "WHERE purchase_price = 0;");
+            "WHERE purchase_price = 0;"
+            // The segmentation sums each customer's kept bills from this alone. Through the
+            // index on the customer it read every such bill, which held the window for about
+            // two seconds after each start at three years' size.
+            "CREATE INDEX IF NOT EXISTS idx_bills_customer_spend ON bills(customer_id, "
+            "created_at, net_amount) WHERE status != 'VOID' AND customer_id IS NOT NULL;");
     } catch (const std::exception& e) {
         core.ports().warn(std::string("[Migration] lookup indexes — ") + e.what());
     }

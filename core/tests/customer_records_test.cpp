@@ -2,6 +2,7 @@
 // the RFM segmentation against the per-customer rule.
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,19 +280,34 @@ TEST_F(Customers, RfmSetBasedMatchesThePerCustomerRuleAtEveryBoundary) {
     const std::int64_t unreadable = addCustomer("Odd stamp", "odd");
     addBill(unreadable, 60000, "someday");
 
-    cu::runRfmTagging(core);
+    // The whole register at once, then in steps of 37 that straddle ids and end one short.
     const std::int64_t now = core.ports().clock->nowUtcSeconds();
-    int checked = 0;
-    for (const auto& row :
-         db().query("SELECT id, segment, total_spent, last_visit FROM customers")) {
-        const Expected e = perCustomerRule(db(), row["id"], now);
-        SCOPED_TRACE(row.dump());
-        EXPECT_EQ(row["segment"], e.segment);
-        EXPECT_DOUBLE_EQ(row["total_spent"].get<double>(), e.spent);
-        EXPECT_EQ(row["last_visit"], e.lastVisit);
-        ++checked;
+    for (const bool stepped : {false, true}) {
+        SCOPED_TRACE(stepped ? "in steps" : "at once");
+        db().execute("UPDATE customers SET segment = 'x', total_spent = -1, last_visit = 'x'");
+        if (stepped) {
+            json after = std::numeric_limits<std::int64_t>::min();
+            int steps = 0;
+            while (!after.is_null()) {
+                after = call("runRfmTaggingStep", json::array({after, 37}))["result"];
+                ++steps;
+            }
+            EXPECT_EQ(steps, (n + 2 + 36) / 37 + 1);
+        } else {
+            cu::runRfmTagging(core);
+        }
+        int checked = 0;
+        for (const auto& row :
+             db().query("SELECT id, segment, total_spent, last_visit FROM customers")) {
+            const Expected e = perCustomerRule(db(), row["id"], now);
+            SCOPED_TRACE(row.dump());
+            EXPECT_EQ(row["segment"], e.segment);
+            EXPECT_DOUBLE_EQ(row["total_spent"].get<double>(), e.spent);
+            EXPECT_EQ(row["last_visit"], e.lastVisit);
+            ++checked;
+        }
+        EXPECT_EQ(checked, n + 2);
     }
-    EXPECT_EQ(checked, n + 2);
     // Every segment occurs, so the comparison covered every branch.
     EXPECT_EQ(db().queryOne("SELECT COUNT(DISTINCT segment) AS n FROM customers")["n"], 5);
 }

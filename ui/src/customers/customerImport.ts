@@ -3,6 +3,7 @@
 // thousands of saves nor freezes the progress bar.
 import Papa from 'papaparse';
 import type { ImportRow, ImportRowResult } from './customerService';
+import { nextTask } from '../shared/nextTask';
 
 export const IMPORT_COLUMNS = [
   'name',
@@ -95,7 +96,7 @@ export async function importInBatches(
     }
     onProgress(Math.min(rows.length, start + batch.length), rows.length);
     // Lets the page draw the progress before the next batch.
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await nextTask();
   }
   return { imported, failed, log };
 }

@@ -1,4 +1,5 @@
 import { callCore } from '../data/core';
+import { nextQuietTask } from '../shared/nextTask';
 
 export type LoyaltyTier = 'Bronze' | 'Silver' | 'Gold' | 'Platinum';
 export type CustomerSegment = 'VIP' | 'Regular' | 'At-Risk' | 'Lapsed' | 'New';
@@ -82,5 +83,29 @@ export const getAllCustomers = () => callCore('getAllCustomers');
 export const getVipCustomers = () => callCore('getVipCustomers');
 /** The rows in one transaction, each saved whole or not at all. */
 export const importCustomers = (rows: ImportRow[]) => callCore('importCustomers', rows);
-export const runRfmTagging = () => callCore('runRfmTagging');
+// Each step of the segmentation aims at about a frame of the window's time, so that a click or a
+// scanner's burst of keys waits no longer than that. Before the engine has warmed up after a
+// start, a step of 500 customers held the window for about 400 ms at three years' size.
+const RFM_STEP_MS = 16;
+const RFM_FIRST_STEP = 50;
+
+/**
+ * Re-segments every customer, a step of customers at a time with the page's turn between steps,
+ * so that the window keeps drawing and taking keys while a large register is worked through.
+ * Each step's size follows the time the last one took; while someone types or scans, the next
+ * step waits.
+ */
+export async function runRfmTagging(): Promise<void> {
+  let after: number | null = Number.MIN_SAFE_INTEGER;
+  let limit = RFM_FIRST_STEP;
+  for (;;) {
+    await nextQuietTask();
+    const started = performance.now();
+    after = await callCore('runRfmTaggingStep', after, limit);
+    if (after === null) return;
+    const took = Math.max(performance.now() - started, 1);
+    limit = Math.round(Math.min(limit * 2, Math.max(10, (limit * RFM_STEP_MS) / took)));
+  }
+}
+
 export const getRFMTagCounts = () => callCore('getRFMTagCounts');

@@ -139,6 +139,7 @@ export interface CoreOperations {
   getVipCustomers: Op<[], Customer[]>;
   importCustomers: Op<[rows: ImportRow[]], ImportRowResult[]>;
   runRfmTagging: Op<[], null>;
+  runRfmTaggingStep: Op<[afterId: number, limit: number], number | null>;
   getRFMTagCounts: Op<[], RfmTagCount[]>;
 
   // Loyalty.
@@ -301,6 +302,7 @@ const NAMES = {
   getVipCustomers: true,
   importCustomers: true,
   runRfmTagging: true,
+  runRfmTaggingStep: true,
   getRFMTagCounts: true,
   getLoyaltyConfig: true,
   updateLoyaltyConfig: true,

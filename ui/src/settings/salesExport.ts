@@ -2,6 +2,7 @@
 // page at a time with a pause between pages, so a shop with years of bills keeps a live window
 // and a moving progress bar while the file is built.
 import type { SalesExportPage } from '../sales/billService';
+import { nextTask } from '../shared/nextTask';
 import { localIsoDate, parseStoredStamp } from '../shared/stamp';
 
 export const SALES_EXPORT_HEADER = [
@@ -54,8 +55,6 @@ export interface SalesExportSource {
   pause?(): Promise<void>;
 }
 
-const nextFrame = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 /**
  * The file's text: byte-order mark, the note lines (each one quoted field "# …"), the header
  * and one row per bill, lines ended by a line feed. Null when there are no bills.
@@ -64,7 +63,7 @@ export async function buildSalesCsv(
   source: SalesExportSource,
   pageRows = SALES_EXPORT_PAGE_ROWS,
 ): Promise<string | null> {
-  const pause = source.pause ?? nextFrame;
+  const pause = source.pause ?? nextTask;
   const amount = (v: number | null) => quoted(String(source.convert(typeof v === 'number' ? v : 0)));
   const lines: string[] = source.noteLines.map((line) => quoted(`# ${line}`));
   lines.push(SALES_EXPORT_HEADER.map(quoted).join(','));
