@@ -45,6 +45,17 @@ describe('core client', () => {
     await expect(core.loadCore()).rejects.toThrow(`Database engine version ${API_VERSION + 1} is not supported`);
   });
 
+  it('carries texts of one to four UTF-8 bytes a character both ways unchanged, short and long', async () => {
+    const { core } = await loadApp();
+    await core.openNew(false, PINS);
+    const texts = ['Asha', 'Café ₹ 5', 'अनीता शर्मा', 'Ravi 🛒🧾', 'ಕನ್ನಡ '.repeat(40_000)];
+    for (const [i, text] of texts.entries()) {
+      await core.callCore('setSetting', `text_${i}`, text);
+      const rows = await core.callCore('getSettings');
+      expect(rows.find((row) => row.key === `text_${i}`)?.value).toBe(text);
+    }
+  });
+
   it('asks for a save exactly when the core says a write wants one', async () => {
     const { core } = await loadApp();
     await core.openNew(true, PINS);
