@@ -44,9 +44,13 @@ void loyaltyFollowUps(Core& core, std::int64_t customerId, std::int64_t billId, 
     double spent = payable;
     double visits = 1;
     const bool looked = afterCommit(core, [&] {
+        // Both from indexes alone, so a regular's thousandth bill costs what the first did: the
+        // spend from the kept bills' index (its condition stands for the status test, which it
+        // spares reading each bill), the visits from the customer index.
         const json row = core.db().queryOne(
-            "SELECT SUM(CASE WHEN status != 'VOID' THEN net_amount END) AS spent, COUNT(*) AS "
-            "visits FROM bills WHERE customer_id = ?",
+            "SELECT (SELECT SUM(net_amount) FROM bills INDEXED BY idx_bills_customer_spend WHERE "
+            "status != 'VOID' AND customer_id IS NOT NULL AND customer_id = ?1) AS spent, "
+            "(SELECT COUNT(*) FROM bills WHERE customer_id = ?1) AS visits",
             json::array({customerId}));
         if (const auto s = asNumber(row["spent"])) spent = *s;
         if (const auto v = asNumber(row["visits"]); v && *v > 0) visits = *v;

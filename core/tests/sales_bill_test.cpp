@@ -355,6 +355,29 @@ TEST_F(Sale, FollowUpsRaiseTheTierAndRewardTheReferrer) {
     EXPECT_TRUE(warnings().empty());
 }
 
+// The follow-ups read the spend from the index of kept bills and the visits from every bill.
+TEST_F(Sale, AVoidedBillIsAVisitButNoSpendInTheFollowUps) {
+    const std::int64_t p = addProduct("Lamp", 100, 4000, 3000, 0);
+    const std::int64_t c = addCustomer("Ira", "9000000011");
+    json args = cart(json::array({line(p, 1, 4000, 0, 0, 4000)}), 4000);
+    args["customerId"] = c;
+    args["customerName"] = "Ira";
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 9; ++i) ids.push_back(bill(args)["id"].get<std::int64_t>());
+    for (std::size_t i = 0; i + 1 < ids.size(); ++i)
+        ASSERT_TRUE(call("voidBill", json::array({ids[i]}))["ok"].get<bool>());
+    // Kept: the ninth bill's 4,000. The tenth makes 8,000 (Silver, no 10,000 crossed) and is the
+    // tenth visit; counting the voided bills' spend would make it Gold.
+    const json tenth = bill(args);
+    EXPECT_EQ(customer(c)["loyalty_tier"], "Silver");
+    const json notes =
+        db().query("SELECT note FROM reward_transactions WHERE type = 'MILESTONE' AND bill_id = ?",
+                   json::array({tenth["id"]}));
+    ASSERT_EQ(notes.size(), 1u) << notes.dump();
+    EXPECT_EQ(notes[0]["note"].get<std::string>().rfind("🎉 10th visit", 0), 0u);
+    EXPECT_TRUE(warnings().empty());
+}
+
 TEST_F(Sale, FailingTierAndMilestoneStepsAreLoggedAndIgnored) {
     const std::int64_t p = addProduct("Bed", 10, 12000, 11000, 0);
     const std::int64_t c = addCustomer("Zoe", "9000000010");
