@@ -7,18 +7,27 @@
 export const API_VERSION = 2;
 
 const decoder = new TextDecoder();
+const encoder = new TextEncoder();
+// Up to this many UTF-16 units a text gets room for three bytes each (the most one unit takes)
+// and is encoded in one pass; a longer one is measured first, so it takes no more room than it needs.
+const ONE_PASS_UNITS = 1 << 16;
 
 /** The client over a loaded module; every answer except an image is an envelope. */
 export function createCoreClient(mod) {
-  // Each text as a NUL-ended UTF-8 copy in the module, freed once `use` returns.
+  // Each text as a NUL-ended UTF-8 copy in the module, freed once `use` returns. The engine's
+  // encoder writes it: the runtime's own helpers walk it a character at a time in JavaScript,
+  // which was a tenth of a sale.
   const withTexts = (texts, use) => {
     const pointers = [];
     try {
       for (const text of texts) {
-        const size = mod.lengthBytesUTF8(text) + 1;
-        const pointer = mod._malloc(size);
+        const room = text.length <= ONE_PASS_UNITS ? text.length * 3 : mod.lengthBytesUTF8(text);
+        const pointer = mod._malloc(room + 1);
+        if (!pointer) throw new Error('Not enough memory for the request');
         pointers.push(pointer);
-        mod.stringToUTF8(text, pointer, size);
+        // HEAPU8 read after the allocation, which may have grown the memory.
+        const { written } = encoder.encodeInto(text, mod.HEAPU8.subarray(pointer, pointer + room));
+        mod.HEAPU8[pointer + written] = 0;
       }
       return use(...pointers);
     } finally {
