@@ -64,10 +64,12 @@ export function contentSecurityPolicy(ratesOrigin = 'https://open.er-api.com', a
 /**
  * Resolves with the listening server; `policy` adds the content-security policy to HTML, naming
  * `ratesOrigin` (the public service unless a test build uses its mock) and `aiOrigins`.
+ * `isolated` makes the pages cross-origin isolated, for the benchmarks: only such a page has a
+ * clock finer than a tenth of a millisecond in Chromium.
  */
 export function serveWeb(
   root,
-  { port = 0, host = '127.0.0.1', policy = false, ratesOrigin = undefined, aiOrigins = [] } = {},
+  { port = 0, host = '127.0.0.1', policy = false, ratesOrigin = undefined, aiOrigins = [], isolated = false } = {},
 ) {
   const base = resolve(root);
   const csp = policy ? contentSecurityPolicy(ratesOrigin, aiOrigins) : null;
@@ -81,6 +83,10 @@ export function serveWeb(
       const type = TYPES[extname(file)] ?? 'application/octet-stream';
       const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
       if (csp && type.startsWith('text/html')) headers['Content-Security-Policy'] = csp;
+      if (isolated) {
+        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+      }
       res.writeHead(200, headers).end(body);
     } catch {
       res.writeHead(404).end();

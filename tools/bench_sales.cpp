@@ -6,8 +6,9 @@
 // Without a workload: the image build/bench/s3.sqlite (or the one given) and the cart below. The
 // workload (written by tools/bench/sales.mjs, which runs the same one in Chromium):
 //   {"runs": N, "image": path, "setup": [sql...], "productIds": [5 ids], "customerId": id,
-//    "couponCode": text}
-// ("setup": statements run first, such as an index under trial.)
+//    "couponCode": text, "warmUp": N}
+// ("setup": statements run first, such as an index under trial; "warmUp": untimed calls before
+// each timed series, 3 unless given.)
 // Each createBill is a 5-line cart with a customer, a coupon found by its code and 10 points
 // redeemed; each voidBill voids one of those bills. Prints one JSON object of medians.
 #include <algorithm>
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         workload = defaultWorkload(first);
     }
     const int runs = std::max(1, workload.value("runs", 25));
+    const int warmUp = std::max(0, workload.value("warmUp", 3));
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
@@ -116,14 +118,17 @@ int main(int argc, char** argv) {
                                         {"actingUser", "bench"}}});
         std::vector<json> billIds;
         std::string lastNumber;
-        const Timing create = timeCalls(runs, [&] {
-            const json bill = call(core, "createBill", args);
-            billIds.push_back(bill["id"]);
-            lastNumber = bill["bill_number"];
-        });
+        const Timing create = timeCalls(
+            runs,
+            [&] {
+                const json bill = call(core, "createBill", args);
+                billIds.push_back(bill["id"]);
+                lastNumber = bill["bill_number"];
+            },
+            warmUp);
         std::size_t next = 0;
-        const Timing voided =
-            timeCalls(runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); });
+        const Timing voided = timeCalls(
+            runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); }, warmUp);
         const auto* log = static_cast<sv::MemoryLog*>(ports.log.get());
         std::size_t warnings = 0;
         for (const auto& l : log->lines) warnings += l.level == sv::LogLevel::Warning;

@@ -1,8 +1,10 @@
 // Sale and void benchmark: the WebAssembly core in headless Chromium beside the native core, on
 // S3 (20,000 products, 10,000 customers, 165,000 bills). Both run the same workload through the
 // operation registry: createBill of a 5-line cart with a customer, a coupon found by its code and
-// 10 points redeemed, then voidBill of each of those bills; medians per call.
-//   node tools/bench/sales.mjs [--runs N] [--native DIR] [--wasm DIR]
+// 10 points redeemed, then voidBill of each of those bills; medians per call after --warm-up
+// untimed calls on each side (default 300: the engine compiles WebAssembly in tiers, and a till
+// in use runs the fully compiled code).
+//   node tools/bench/sales.mjs [--runs N] [--warm-up N] [--native DIR] [--wasm DIR]
 // --native: the native build folder (default build/native); --wasm: the folder holding
 // storvane-core.js and .wasm (default build/wasm/core).
 import { execFileSync } from 'node:child_process';
@@ -17,6 +19,7 @@ const option = (name, fallback) => {
   return i > 0 ? process.argv[i + 1] : fallback;
 };
 const runs = Number(option('--runs', '25'));
+const warmUp = Number(option('--warm-up', '300'));
 const nativeDir = resolve(root, option('--native', 'build/native'));
 const wasmDir = resolve(root, option('--wasm', 'build/wasm/core'));
 const benchDir = join(nativeDir, 'bench');
@@ -31,6 +34,7 @@ if (!existsSync(s3)) {
 
 const base = {
   runs,
+  warmUp,
   image: s3,
   productIds: [101, 2345, 7777, 12000, 19999],
   customerId: 4242,
@@ -53,7 +57,7 @@ try {
       .evaluate(
         async (w) => {
           const { call } = globalThis.svBench;
-          const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n);
+          const timeCalls = (f, n = w.runs) => globalThis.svBench.timeCalls(f, n, undefined, w.warmUp);
           await globalThis.svBench.create(true);
           await globalThis.svBench.open(w.image);
 
@@ -119,7 +123,7 @@ try {
 const ms = (n) => (n === undefined ? '—' : `${n < 1 ? n.toFixed(3) : n.toFixed(1)} ms`);
 const cell = (f) => (f === undefined ? '—' : `${ms(f.ms)} (min ${ms(f.min)})`);
 const ratio = (a, b) => (a && b ? `${(a / b).toFixed(2)}×` : '—');
-console.log(`\nSales: median (and fastest) of ${runs} runs per call`);
+console.log(`\nSales: median (and fastest) of ${runs} runs per call, after ${warmUp} untimed`);
 console.log('| data set | call | WebAssembly (Chromium) | native | ratio |\n|---|---|---|---|---|');
 const disagreements = [];
 for (const w of workloads) {

@@ -15,6 +15,9 @@ function pageHelpers() {
   globalThis.svBench = {
     /** Creates the module; `formatAmount`, when given, is the amount formatter port; `ports` adds others. */
     async create(withFormatter, ports = {}) {
+      // Built once, as the interface's formatter keeps its Intl formatters: toLocaleString with
+      // options builds one for every amount, which cost a sale more than the core did.
+      const rupees = new Intl.NumberFormat('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
       const mod = await globalThis.createStorvaneCore({
         svPorts: {
           randomBytes: (out) => crypto.getRandomValues(out),
@@ -27,8 +30,7 @@ function pageHelpers() {
           },
           ...(withFormatter
             ? {
-                formatAmount: (n) =>
-                  `₹${n.toLocaleString('en-IN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`,
+                formatAmount: (n) => `₹${rupees.format(n)}`,
               }
             : {}),
           ...ports,
@@ -50,10 +52,10 @@ function pageHelpers() {
     call(op, args) {
       return resultOf(client.call(op, args));
     },
-    // Median and fastest after three warm-up calls, as the native side measures; `before`, when
-    // given, runs untimed ahead of each call.
-    timeCalls(f, n, before = () => {}) {
-      for (let i = 0; i < 3; i += 1) {
+    // Median and fastest after `warmUp` untimed calls, as the native side measures; `before`,
+    // when given, runs untimed ahead of each call.
+    timeCalls(f, n, before = () => {}, warmUp = 3) {
+      for (let i = 0; i < warmUp; i += 1) {
         before();
         f();
       }
@@ -121,7 +123,7 @@ export async function openBenchPage({ root, benchDir, wasmDir }) {
   const served = join(root, 'build');
   const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
   writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
-  const server = await serveWeb(served);
+  const server = await serveWeb(served, { isolated: true });
   const { port } = server.address();
   const browser = await launchChromium(root);
   const close = async () => {
@@ -131,6 +133,8 @@ export async function openBenchPage({ root, benchDir, wasmDir }) {
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
+    // Elsewhere Chromium's performance.now() moves in steps of 0.1 ms, longer than a whole voidBill.
+    if (!(await page.evaluate(() => globalThis.crossOriginIsolated))) throw new Error('The bench page is not isolated');
     await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
     await importCoreClient(page, root, benchDir, url);
     await page.addScriptTag({ content: `(${pageHelpers.toString()})();` });
