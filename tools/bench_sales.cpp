@@ -6,9 +6,10 @@
 // Without a workload: the image build/bench/s3.sqlite (or the one given) and the cart below. The
 // workload (written by tools/bench/sales.mjs, which runs the same one in Chromium):
 //   {"runs": N, "image": path, "setup": [sql...], "productIds": [5 ids], "customerId": id,
-//    "couponCode": text, "warmUp": N}
-// ("setup": statements run first, such as an index under trial; "warmUp": untimed calls before
-// each timed series, 3 unless given.)
+//    "couponCode": text, "warmUp": N, "warmUpCustomerId": id}
+// ("setup": statements run first, such as an index under trial; "warmUp": untimed sales of the
+// same cart to the other customer before the timed ones, and as many voids of them; none unless
+// given.)
 // Each createBill is a 5-line cart with a customer, a coupon found by its code and 10 points
 // redeemed; each voidBill voids one of those bills. Prints one JSON object of medians.
 #include <algorithm>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
         workload = defaultWorkload(first);
     }
     const int runs = std::max(1, workload.value("runs", 25));
-    const int warmUp = std::max(0, workload.value("warmUp", 3));
+    const int warmUp = std::max(0, workload.value("warmUp", 0));
 
     sv::Ports ports = sv::defaultPorts();
     ports.log = std::make_shared<sv::MemoryLog>();
@@ -118,17 +119,25 @@ int main(int argc, char** argv) {
                                         {"actingUser", "bench"}}});
         std::vector<json> billIds;
         std::string lastNumber;
-        const Timing create = timeCalls(
-            runs,
-            [&] {
-                const json bill = call(core, "createBill", args);
-                billIds.push_back(bill["id"]);
-                lastNumber = bill["bill_number"];
-            },
-            warmUp);
+        if (warmUp > 0) {
+            json other = args;
+            const json c =
+                call(core, "getCustomerById", json::array({workload["warmUpCustomerId"]}));
+            if (c.is_null()) throw std::runtime_error("no warm-up customer");
+            other[0]["customerId"] = c["id"];
+            other[0]["customerName"] = c["name"];
+            for (int i = 0; i < warmUp; ++i)
+                billIds.push_back(call(core, "createBill", other)["id"]);
+        }
+        const Timing create = timeCalls(runs, [&] {
+            const json bill = call(core, "createBill", args);
+            billIds.push_back(bill["id"]);
+            lastNumber = bill["bill_number"];
+        });
         std::size_t next = 0;
-        const Timing voided = timeCalls(
-            runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); }, warmUp);
+        for (int i = 0; i < warmUp; ++i) call(core, "voidBill", json::array({billIds.at(next++)}));
+        const Timing voided =
+            timeCalls(runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); });
         const auto* log = static_cast<sv::MemoryLog*>(ports.log.get());
         std::size_t warnings = 0;
         for (const auto& l : log->lines) warnings += l.level == sv::LogLevel::Warning;

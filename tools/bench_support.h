@@ -22,11 +22,11 @@ struct Timing {
     double min;
 };
 
-// Median and fastest of `runs` calls after `warmUp` untimed ones; the fastest shows the cost
+// Median and fastest of `runs` calls after three warm-up calls; the fastest shows the cost
 // without other processes taking the processor.
-inline Timing timeCalls(int runs, const std::function<void()>& f, int warmUp = 3) {
+inline Timing timeCalls(int runs, const std::function<void()>& f) {
     using Clock = std::chrono::steady_clock;
-    for (int i = 0; i < warmUp; ++i) f();
+    for (int i = 0; i < 3; ++i) f();
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const auto t0 = Clock::now();

@@ -52,10 +52,10 @@ function pageHelpers() {
     call(op, args) {
       return resultOf(client.call(op, args));
     },
-    // Median and fastest after `warmUp` untimed calls, as the native side measures; `before`,
-    // when given, runs untimed ahead of each call.
-    timeCalls(f, n, before = () => {}, warmUp = 3) {
-      for (let i = 0; i < warmUp; i += 1) {
+    // Median and fastest after three warm-up calls, as the native side measures; `before`, when
+    // given, runs untimed ahead of each call.
+    timeCalls(f, n, before = () => {}) {
+      for (let i = 0; i < 3; i += 1) {
         before();
         f();
       }
