@@ -26,15 +26,56 @@ namespace {
 // once per level and a few thousand levels overflow the WebAssembly stack.
 constexpr int kMaxArgumentDepth = 32;
 
+// How deep the text nests, counted as the parser's own callback would: the arrays and objects
+// open around each value, key or opening bracket, outside strings. Counted in one pass ahead of
+// the plain parser, because the parser's callback form made every call's parse a third slower.
+int nestingDepth(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+            case '[':
+            case '{':
+                deepest = std::max(deepest, depth++);
+                break;
+            case ']':
+            case '}':
+                --depth;
+                break;
+            case ',':
+            case ':':
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+                break;
+            case '"':
+                inString = true;
+                [[fallthrough]];
+            default:
+                deepest = std::max(deepest, depth);
+        }
+    }
+    return deepest;
+}
+
 json parseArguments(const std::string& name, const std::string& argsText) {
     if (argsText.empty()) return json::array();
-    const auto depthGuard = [&name](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxArgumentDepth)
-            throw Error("Arguments for " + name + " are nested too deeply");
-        return true;
-    };
+    if (nestingDepth(argsText) > kMaxArgumentDepth)
+        throw Error("Arguments for " + name + " are nested too deeply");
     try {
-        return json::parse(argsText, depthGuard);
+        return json::parse(argsText);
     } catch (const json::parse_error& e) {
         throw Error("Arguments for " + name + " are not valid JSON (at byte " +
                     std::to_string(e.byte) + ")");

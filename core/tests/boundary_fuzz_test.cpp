@@ -457,9 +457,33 @@ TEST(BoundaryEnvelope, RefusesMalformedArgumentsWithAMessageThatSaysWhy) {
 TEST(BoundaryEnvelope, ArgumentsNestedUpToThirtyTwoLevelsAreRead) {
     svtest::Core core;
     sv::createDatabase(core, false);
-    EXPECT_EQ(answerOf(core, "writeAudit", "[" + nested(32) + ", \"x\"]")["ok"], true);
-    EXPECT_EQ(answerOf(core, "writeAudit", "[" + nested(33) + ", \"x\"]")["error"],
-              "Arguments for writeAudit are nested too deeply");
+    // Records nested `depth` deep, the innermost holding a key and a number.
+    const auto records = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\": ";
+        return text + "1" + std::string(depth, '}');
+    };
+    struct Case {
+        std::string args;
+        bool read;
+    };
+    const Case cases[] = {
+        {"[" + nested(32) + ", \"x\"]", true},
+        {"[" + nested(33) + ", \"x\"]", false},
+        {"[" + records(31) + ", \"x\"]", true},
+        {"[" + records(32) + ", \"x\"]", false},
+        // Brackets and braces in text, after an escaped quote too, open nothing.
+        {"[\"\\\"" + std::string(40, '[') + std::string(40, '{') + "\", \"x\"]", true},
+        {"[{\"" + std::string(40, '[') + "\": 1}, \"x\"]", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.substr(0, 60));
+        const sv::json answer = answerOf(core, "writeAudit", c.args);
+        if (c.read)
+            EXPECT_EQ(answer["ok"], true) << answer.dump();
+        else
+            EXPECT_EQ(answer["error"], "Arguments for writeAudit are nested too deeply");
+    }
 }
 
 TEST(BoundaryEnvelope, BirthdayCouponsSkipEntriesThatAreNoCustomerRecord) {
