@@ -33,7 +33,6 @@ export interface CoreModule {
   _sv_release(): void;
   _malloc(size: number): number;
   _free(pointer: number): void;
-  stringToUTF8(text: string, pointer: number, maxBytes: number): void;
   lengthBytesUTF8(text: string): number;
   UTF8ToString(pointer: number): string;
 }

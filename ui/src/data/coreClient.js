@@ -15,8 +15,8 @@ const ONE_PASS_UNITS = 1 << 16;
 /** The client over a loaded module; every answer except an image is an envelope. */
 export function createCoreClient(mod) {
   // Each text as a NUL-ended UTF-8 copy in the module, freed once `use` returns. The engine's
-  // encoder writes it: the runtime's own helpers walk it a character at a time in JavaScript,
-  // which was a tenth of a sale.
+  // encoder writes it; the runtime's own helpers walked it twice a character at a time in
+  // JavaScript, several per cent of a sale in a profile.
   const withTexts = (texts, use) => {
     const pointers = [];
     try {
