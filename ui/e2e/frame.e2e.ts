@@ -202,10 +202,16 @@ describe('routes and the access rule', () => {
     await waitForPath(page, '/inventory');
     await page.keyboard.press('Control+s');
     await waitForPath(page, '/salesmen');
-    await page.keyboard.press('Control+b');
-    await waitForPath(page, '/billing');
-    await page.keyboard.press('Control+s');
-    // The billing screen answers it (its cart is empty) and the address stays.
+    // A quick cashier's Ctrl+B and Ctrl+S, the second the very next thing the page handles: the
+    // billing screen answers it (its cart is empty) and the address stays, never the salesmen
+    // screen of the address before.
+    await page.evaluate(async () => {
+      const press = (key: string) =>
+        window.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey: true, bubbles: true, cancelable: true }));
+      press('b');
+      await Promise.resolve();
+      press('s');
+    });
     await page.locator('.toast', { hasText: 'Cart is empty' }).waitFor();
     expect(await hashPath(page)).toBe('/billing');
     await page.keyboard.press('Control+g');

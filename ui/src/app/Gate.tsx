@@ -19,8 +19,10 @@ function SignedIn() {
   useEffect(() => {
     void currencyStore.init();
   }, []);
+  // A screen change renders at once, not as a transition: otherwise a key pressed just after a
+  // shortcut reaches the handlers of the screen being left (Ctrl+B then Ctrl+S opened Salesmen).
   return (
-    <HashRouter>
+    <HashRouter useTransitions={false}>
       <SignedInRoutes />
     </HashRouter>
   );
