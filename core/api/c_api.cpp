@@ -19,12 +19,29 @@ sv::Core& runningCore() {
     return *s;
 }
 
-std::string responseBuffer;
+// The last answer: text, bytes, or a view of bytes the core keeps, which stays valid until the
+// next call. sv_response() points at whichever it is.
+std::string responseText;
+sv::Bytes responseBytes;
+const std::uint8_t* responseData = nullptr;
 sv::Bytes imageToOpen;
 
 int respond(std::string text) {
-    responseBuffer = std::move(text);
-    return static_cast<int>(responseBuffer.size());
+    responseText = std::move(text);
+    responseData = reinterpret_cast<const std::uint8_t*>(responseText.c_str());
+    return static_cast<int>(responseText.size());
+}
+
+int respondBytes(sv::Bytes bytes) {
+    responseBytes = std::move(bytes);
+    responseData = responseBytes.data();
+    return static_cast<int>(responseBytes.size());
+}
+
+// No copy of a large image: the caller copies it out before calling in again.
+int respondView(const sv::Bytes& bytes) {
+    responseData = bytes.data();
+    return static_cast<int>(bytes.size());
 }
 
 int respondEnvelope(const sv::json& envelope) {
@@ -105,8 +122,9 @@ int sv_check_backup_image() {
 
 int sv_export_image() {
     try {
-        const sv::Bytes image = runningCore().db().exportImage();
-        return respond(std::string(image.begin(), image.end()));
+        const auto& db = runningCore().db();
+        if (const sv::Bytes* committed = db.committedImage()) return respondView(*committed);
+        return respondBytes(db.exportImage());
     } catch (const std::exception& e) {
         respond(e.what());
         return -1;
@@ -115,8 +133,7 @@ int sv_export_image() {
 
 int sv_take_pages() {
     try {
-        const sv::Bytes batch = runningCore().db().takePages();
-        return respond(std::string(batch.begin(), batch.end()));
+        return respondBytes(runningCore().db().takePages());
     } catch (const std::exception& e) {
         respond(e.what());
         return -1;
@@ -124,11 +141,14 @@ int sv_take_pages() {
 }
 
 const std::uint8_t* sv_response() {
-    return reinterpret_cast<const std::uint8_t*>(responseBuffer.data());
+    return responseData ? responseData
+                        : reinterpret_cast<const std::uint8_t*>(responseText.c_str());
 }
 
 void sv_release() {
-    std::string().swap(responseBuffer);
+    std::string().swap(responseText);
+    sv::Bytes().swap(responseBytes);
+    responseData = nullptr;
 }
 
 void* sv_alloc(int size) {

@@ -1,4 +1,4 @@
-// The flat boundary of the core: JSON text in, JSON text out, one owned response buffer.
+// The flat boundary of the core: JSON text in, JSON text out, one response buffer.
 // The names here are the versioned export list (see exports.txt); change both together.
 #pragma once
 
@@ -12,7 +12,9 @@ int sv_api_version();
 
 // Each call below fills the response buffer and returns its length in bytes (-1 on failure
 // of an image export, with the error text in the buffer). The caller copies the buffer out
-// of sv_response() and then calls sv_release(). A failed export leaves its error as NUL-ended text.
+// of sv_response() and then calls sv_release(), before any other call: an export between
+// transactions hands out the database's own file, not a copy. A failed export leaves its error as
+// NUL-ended text.
 int sv_call(const char* operation, const char* argsJson);
 // Opens the image written into the buffer sv_image_buffer handed out; the buffer becomes the
 // database's own memory, so a large image is copied into the module once and never again.

@@ -160,10 +160,14 @@ void Database::openImage(Bytes image) {
     sqlite3_exec(db_, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
+const Bytes* Database::committedImage() const {
+    return sqlite3_get_autocommit(require()) ? &file_->data : nullptr;
+}
+
 Bytes Database::exportImage() const {
-    sqlite3* db = require();
     // Between statements every commit is in the file; inside a transaction the pager knows best.
-    if (sqlite3_get_autocommit(db)) return file_->data;
+    if (const Bytes* committed = committedImage()) return *committed;
+    sqlite3* db = require();
     sqlite3_int64 size = 0;
     unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
     if (!data) {

@@ -48,6 +48,9 @@ class Database {
 
     // The standard SQLite file for the current state; the connection is left as it was.
     Bytes exportImage() const;
+    // The same file without a copy, when no transaction is open (every commit is then in it);
+    // null inside one. Valid until the next statement or close.
+    const Bytes* committedImage() const;
 
     // The pages that commits since the last take (or since open) changed, as a page batch
     // (data/page_batch.h) with the next sequence number; empty when nothing changed.

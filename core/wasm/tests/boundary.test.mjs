@@ -54,6 +54,11 @@ test('an image round trip keeps every row', async () => {
   assert.deepEqual(other.call('getAllProducts').result, core.call('getAllProducts').result);
   assert.equal(other.call('getAllProducts').result.length, 2);
   assert.equal(other.call('listUsers').result.length, 28);
+  // The module hands out its own file; what the caller holds is a copy the next change leaves alone.
+  const held = Buffer.from(image);
+  core.call('createUser', ['Clerk late', '9999', 'CASHIER']);
+  assert.deepEqual(Buffer.from(image), held);
+  assert.notDeepEqual(Buffer.from(core.exportImage()), held);
 });
 
 test('an unreadable image fails to open with the engine message and leaves no connection', async () => {
