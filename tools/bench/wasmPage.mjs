@@ -116,10 +116,10 @@ export async function importCoreClient(page, root, benchDir, url) {
 }
 
 /**
- * Serves `root`/build, opens a page with the core from `wasmDir` and the helpers; answers the
- * page, a function giving a file's address on the server, and `close`.
+ * Serves `root`/build and opens a cross-origin-isolated page in `benchDir`; answers the page, a
+ * function giving a file's address on the server, and `close`.
  */
-export async function openBenchPage({ root, benchDir, wasmDir }) {
+export async function openIsolatedPage({ root, benchDir }) {
   const served = join(root, 'build');
   const url = (path) => `/${relative(served, path).split('\\').join('/')}`;
   writeFileSync(join(benchDir, 'page.html'), '<!doctype html><title>bench</title>');
@@ -135,6 +135,20 @@ export async function openBenchPage({ root, benchDir, wasmDir }) {
     await page.goto(`http://127.0.0.1:${port}${url(join(benchDir, 'page.html'))}`);
     // Elsewhere Chromium's performance.now() moves in steps of 0.1 ms, longer than a whole voidBill.
     if (!(await page.evaluate(() => globalThis.crossOriginIsolated))) throw new Error('The bench page is not isolated');
+    return { page, url, close };
+  } catch (err) {
+    await close();
+    throw err;
+  }
+}
+
+/**
+ * An isolated page (openIsolatedPage) with the core from `wasmDir` and the helpers; answers the
+ * page, a function giving a file's address on the server, and `close`.
+ */
+export async function openBenchPage({ root, benchDir, wasmDir }) {
+  const { page, url, close } = await openIsolatedPage({ root, benchDir });
+  try {
     await page.addScriptTag({ url: url(join(wasmDir, 'storvane-core.js')) });
     await importCoreClient(page, root, benchDir, url);
     await page.addScriptTag({ content: `(${pageHelpers.toString()})();` });
