@@ -48,28 +48,24 @@ class Statement {
         sqlite3_bind_text(st_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    // Steps to the end; the first row's first two columns are kept as numbers.
+    // Steps to the end; the first row's first column is kept as a number.
     void run() {
-        first_ = second_ = 0;
+        first_ = 0;
         bool any = false;
         int rc;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
-            if (!any) {
-                first_ = sqlite3_column_double(st_, 0);
-                second_ = sqlite3_column_count(st_) > 1 ? sqlite3_column_double(st_, 1) : 0;
-                any = true;
-            }
+            if (!any) first_ = sqlite3_column_double(st_, 0);
+            any = true;
         }
         sqlite3_reset(st_);
         if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
     }
     double first() const { return first_; }
-    double second() const { return second_; }
 
   private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
-    double first_ = 0, second_ = 0;
+    double first_ = 0;
 };
 
 void exec(sqlite3* db, const char* sql) {
