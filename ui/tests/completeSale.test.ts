@@ -6,6 +6,7 @@ vi.mock('../src/sales/printReceipt', () => ({ printReceipt: vi.fn() }));
 vi.mock('../src/shared/toast', async (actual) => ({
   ...(await actual<typeof import('../src/shared/toast')>()),
   showToast: vi.fn(),
+  showNotice: vi.fn(),
 }));
 vi.mock('../src/customers/loyaltyService', () => ({ getLoyaltyConfig: vi.fn(), getCustomerById: vi.fn() }));
 vi.mock('../src/sales/whatsappReceipt', () => ({ shareReceiptOnWhatsapp: vi.fn() }));
@@ -14,7 +15,7 @@ const { createBill, saveBillDurably } = await import('../src/sales/billService')
 const { printReceipt } = await import('../src/sales/printReceipt');
 const { getCustomerById } = await import('../src/customers/loyaltyService');
 const { shareReceiptOnWhatsapp } = await import('../src/sales/whatsappReceipt');
-const { showToast } = await import('../src/shared/toast');
+const { showNotice, showToast } = await import('../src/shared/toast');
 const { cartStore } = await import('../src/sales/cartStore');
 const { completeSale } = await import('../src/sales/billing/completeSale');
 
@@ -41,7 +42,9 @@ function fillCart() {
 
 const CUSTOMER = { id: 5, name: 'Meera', phone: '9000000005', tier: 'Bronze', loyalty_points: 0 };
 
-const toasts = () => vi.mocked(showToast).mock.calls.map(([text, kind]) => `${kind}: ${text}`);
+// Toasts, then the notices that stay until dismissed.
+const toasts = () =>
+  [...vi.mocked(showToast).mock.calls, ...vi.mocked(showNotice).mock.calls].map(([text, kind]) => `${kind}: ${text}`);
 
 beforeEach(() => {
   vi.mocked(createBill)
@@ -50,6 +53,7 @@ beforeEach(() => {
   vi.mocked(saveBillDurably).mockReset().mockResolvedValue(true);
   vi.mocked(printReceipt).mockReset();
   vi.mocked(showToast).mockReset();
+  vi.mocked(showNotice).mockReset();
   vi.mocked(getCustomerById)
     .mockReset()
     .mockResolvedValue({ ...CUSTOMER, phone: '9000000005' } as never);

@@ -5,7 +5,7 @@ import { promptAdmin } from '../access/sessionStore';
 import { confirmDialog } from '../shared/confirmDialog';
 import { useCurrency } from '../shared/currency';
 import { localDateTimeOf } from '../shared/stamp';
-import { errorText, showToast } from '../shared/toast';
+import { errorText, showNotice, showToast } from '../shared/toast';
 import { getAllBills, getBillItems, saveBillDurably, voidBill, type Bill, type BillItem } from './billService';
 import { historyReceiptPhone, shareReceiptOnWhatsapp } from './whatsappReceipt';
 import './billHistory.css';
@@ -32,7 +32,7 @@ export async function voidWithApproval(bill: Pick<Bill, 'id' | 'bill_number'>): 
     showToast(`✅ Bill ${bill.bill_number} voided, stock restored.`, 'success');
   } else {
     // Kept in the open database; the next save (any change, or closing the window) writes it.
-    showToast(`Bill ${bill.bill_number} is voided but could not be written to storage yet`, 'error');
+    showNotice(`Bill ${bill.bill_number} is voided but could not be written to storage yet`, 'error');
   }
   return true;
 }

@@ -6,7 +6,7 @@ import { generateDemoStore, wipeBusinessData } from '../data/demoStoreService';
 import { IMAGE_DB_NAME } from '../inventory/productImages';
 import { confirmDialog } from '../shared/confirmDialog';
 import { painted } from '../shared/painted';
-import { errorText, showToast } from '../shared/toast';
+import { errorText, showNotice, showToast } from '../shared/toast';
 import { writeAutomaticBackup } from './backup';
 import { reloadInterface } from './reloadInterface';
 
@@ -92,7 +92,7 @@ export async function removeAllData(onStart: () => void = () => {}): Promise<boo
     const kept = await keepBackupFirst();
     await wipeBusinessData();
     await writtenToStores();
-    showToast(`All business data removed. Restoring a clean app… ${keptText(kept)}`, 'success');
+    showNotice(`All business data removed. Restoring a clean app… ${keptText(kept)}`, 'success');
     setTimeout(reloadInterface, RELOAD_DELAY_MS);
     return true;
   } catch (err) {
@@ -134,8 +134,8 @@ export async function factoryReset(): Promise<boolean> {
   }
   await writtenToStores();
   await deleteProductPictures();
-  // Long enough to read which backup holds the old data.
-  showToast(`Factory reset done. ${keptText(kept)}`, 'success');
+  // Kept over the reload until dismissed: it says which backup holds the old data.
+  showNotice(`Factory reset done. ${keptText(kept)}`, 'success');
   setTimeout(reloadInterface, RELOAD_DELAY_MS);
   return true;
 }

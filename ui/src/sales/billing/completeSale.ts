@@ -1,7 +1,7 @@
 // Generating the bill: checks, the sale itself, the durable save, then the receipts and the toast.
 import type { SignedInUser } from '../../access/userService';
 import { getCustomerById } from '../../customers/loyaltyService';
-import { errorText, showToast } from '../../shared/toast';
+import { errorText, showNotice, showToast } from '../../shared/toast';
 import { createBill, saveBillDurably, type Bill, type PaymentMode } from '../billService';
 import { cartStore, type CartLine } from '../cartStore';
 import { printReceipt } from '../printReceipt';
@@ -82,7 +82,7 @@ export async function completeSale(
     if (cart.sendWhatsapp && cart.customer?.name) await sendWhatsappReceipt(bill, lines, cart.customer.id);
   } else {
     // Kept in the open database; the next save (any change, or closing the window) writes it.
-    showToast(`Bill ${bill.bill_number} is recorded but could not be written to storage yet`, 'error');
+    showNotice(`Bill ${bill.bill_number} is recorded but could not be written to storage yet`, 'error');
   }
   return bill;
 }
