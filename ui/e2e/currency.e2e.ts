@@ -111,8 +111,17 @@ describe('display currency', () => {
     await card().getByRole('switch').check();
     await card().getByRole('combobox').first().selectOption('USD');
     expect(await rateLine().textContent()).toBe('1 INR = — USD');
+    // Without a rate the amounts stay rupees, and the card says so.
+    await card().getByText('Exchange rate for USD unavailable; amounts shown in ₹.').waitFor();
     expect(await page.evaluate(() => localStorage.getItem('storvane_currency_rates_v1'))).toBeNull();
     await page.screenshot({ path: `${SHOTS}currency-offline.png` });
+    await page.keyboard.press('Control+d');
+    await waitForPath(page, '/dashboard');
+    const revenue = page.getByRole('article', { name: 'Total Revenue (Today)' });
+    await page.waitForFunction(
+      () => document.querySelector('[aria-label="Total Revenue (Today)"] .stat-card-value')?.textContent === '₹0',
+    );
+    expect(await revenue.textContent()).not.toContain('$');
   });
 
   it('the release build asks only the public rate service; the test build only the loopback one', () => {

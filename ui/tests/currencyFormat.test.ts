@@ -9,6 +9,9 @@ import {
   formatAmountPlain,
   formatLastUpdated,
   formatRateLine,
+  convertedDecimals,
+  rateUnavailableNote,
+  shownCurrency,
   type FormatState,
 } from '../src/shared/currency/format';
 import { supportedCurrencies } from '../src/shared/currency/supportedCurrencies';
@@ -29,7 +32,8 @@ describe('formatAmount', () => {
     ['USD at 0.012', 1000, 0, usd, '$12.00'],
     ['USD ignores legacy decimals', 1000, 4, usd, '$12.00'],
     ['JPY with no decimals', 1000, 0, jpy, '￥1,800'],
-    ['USD with no rate writes the amount unconverted', 1000, 0, usdNoRates, '$1,000.00'],
+    ['USD with no rate stays in rupees', 1000, 0, usdNoRates, '₹1,000'],
+    ['USD with no rate keeps the rupee decimals asked for', 1000, 2, usdNoRates, '₹1,000.00'],
     ['a code outside the list is written as rupees', 1000, 0, { ...usd, displayCurrency: 'XYZ' }, '₹1,000.00'],
   ])('%s', (_name, amount, legacyDecimals, state, expected) => {
     expect(formatAmount(amount, { legacyDecimals }, state)).toBe(expected);
@@ -68,6 +72,8 @@ describe('conversion and rate lines', () => {
     [{}, 'USD', 1000, 1000],
     [{ USD: Number.NaN }, 'USD', 1000, 1000],
     [{ USD: Number.POSITIVE_INFINITY }, 'USD', 1000, 1000],
+    [{ USD: 0 }, 'USD', 1000, 1000],
+    [{ USD: -0.012 }, 'USD', 1000, 1000],
   ])('convertAmount with %j to %s', (rates, code, amount, expected) => {
     expect(convertAmount(amount, rates, code)).toBeCloseTo(expected, 10);
   });
@@ -76,6 +82,8 @@ describe('conversion and rate lines', () => {
     [{ USD: 0.012 }, 'USD', '1 INR = 0.0120 USD'],
     [{}, 'USD', '1 INR = — USD'],
     [{}, 'INR', '1 INR = 1 INR'],
+    [{ USD: 0 }, 'USD', '1 INR = — USD'],
+    [{ USD: -1 }, 'USD', '1 INR = — USD'],
   ])('formatRateLine with %j for %s', (rates, code, expected) => {
     expect(formatRateLine(rates, code)).toBe(expected);
   });
@@ -107,6 +115,45 @@ describe('conversion and rate lines', () => {
     expect(supportedCurrencies[0]).toEqual({ code: 'INR', name: 'Indian Rupee', locale: 'en-IN' });
     expect(new Set(supportedCurrencies.map((c) => c.code)).size).toBe(55);
     expect(supportedCurrencies.at(-1)).toEqual({ code: 'ISK', name: 'Icelandic Krona', locale: 'is-IS' });
+  });
+});
+
+describe('a display currency without a usable rate', () => {
+  const generated = new Date(2024, 0, 2, 15, 4, 5);
+  it.each([
+    ['no rates at all', {}],
+    ['a rate of zero', { USD: 0 }],
+    ['a negative rate', { USD: -0.012 }],
+    ['a rate that is not a number', { USD: Number.NaN }],
+    ['an endless rate', { USD: Number.POSITIVE_INFINITY }],
+    ['only other currencies’ rates', { EUR: 0.011 }],
+  ])('%s: amounts, exports and notes stay in rupees and say why', (_name, rates) => {
+    const state: FormatState = { enabled: true, displayCurrency: 'USD', decimalPlaces: 2, rates };
+    expect(shownCurrency(state)).toBe('INR');
+    expect(formatAmount(1000, {}, state)).toBe('₹1,000');
+    expect(formatAmount(123456.5, { legacyDecimals: 2 }, state)).toBe('₹1,23,456.50');
+    expect(formatAmountPlain(1180, {}, state)).toBe('Rs.1180');
+    expect(convertAmountRounded(1234.5678, state)).toBe(1234.5678);
+    expect(convertedDecimals(state)).toBe(2);
+    expect(formatRateLine(state.rates, 'USD')).toBe('1 INR = — USD');
+    expect(rateUnavailableNote(state)).toBe('Exchange rate for USD unavailable; amounts shown in ₹.');
+    const lines = currencyNoteLines(state, generated);
+    expect(lines.slice(0, 2)).toEqual(['Currency: INR', 'Exchange rate for USD unavailable; amounts shown in ₹.']);
+    expect(lines[2]).toMatch(/^Generated: /);
+    expect(currencyNoteLines(state, generated, 'Rs.')[1]).toBe(
+      'Exchange rate for USD unavailable; amounts shown in Rs..',
+    );
+  });
+
+  it.each([
+    ['rupee mode', rupees, 'INR', null, 2],
+    ['USD with its rate', usd, 'USD', null, 2],
+    ['JPY with no decimals', jpy, 'JPY', null, 0],
+    ['the rupee as display currency', { ...usdNoRates, displayCurrency: 'INR' }, 'INR', null, 2],
+  ])('%s needs no such note', (_name, state, shown, note, decimals) => {
+    expect(shownCurrency(state)).toBe(shown);
+    expect(rateUnavailableNote(state)).toBe(note);
+    expect(convertedDecimals(state)).toBe(decimals);
   });
 });
 

@@ -11,7 +11,7 @@ import {
   type TodayStats,
   type TopProduct,
 } from '../sales/billService';
-import { convertAmount, currencySymbolOf, type CurrencyState } from '../shared/currency';
+import { convertAmount, currencySymbolOf, shownCurrency, type CurrencyState } from '../shared/currency';
 
 /** "Stock Replenishment Required" lists this many; the read asks for no more. */
 export const LOW_STOCK_SHOWN = 8;
@@ -89,9 +89,10 @@ export function compactAmount(
   state: Pick<CurrencyState, 'enabled' | 'displayCurrency' | 'rates'>,
   decimals = 0,
 ): string {
-  if (!state.enabled) return `₹${(rupees / 1000).toFixed(decimals)}k`;
-  const converted = convertAmount(rupees, state.rates, state.displayCurrency);
-  return `${currencySymbolOf(state.displayCurrency)}${(converted / 1000).toFixed(decimals)}k`;
+  const code = shownCurrency(state);
+  if (!state.enabled || code === 'INR') return `₹${(rupees / 1000).toFixed(decimals)}k`;
+  const converted = convertAmount(rupees, state.rates, code);
+  return `${currencySymbolOf(code)}${(converted / 1000).toFixed(decimals)}k`;
 }
 
 /** A stored "YYYY-MM-DD" as the chart's "MM-DD". */

@@ -308,7 +308,7 @@ async function drawInvoice(bill: InvoiceBill, items: InvoiceItem[]): Promise<jsP
   font('normal', 8);
   doc.text('This is a computer-generated invoice.', CENTRE, 274, { align: 'center' });
   doc.text('Thank you for your business!', CENTRE, 279, { align: 'center' });
-  const notes = currencyNoteLines();
+  const notes = currencyNoteLines(undefined, undefined, 'Rs.');
   if (notes.length > 0) {
     font('normal', 6);
     doc.text(notes.join(' · '), CENTRE, 284, { align: 'center' });

@@ -50,6 +50,11 @@ export function CurrencyCard() {
           <span className="rate-status">{c.status === 'connected' ? '🟢 Connected' : '🔴 Offline'}</span>
         </div>
         <div className="rate-line">{c.rateLine}</div>
+        {c.rateNote && (
+          <div className="panel-caption rate-note" role="status">
+            {c.rateNote}
+          </div>
+        )}
         <div className="panel-caption rate-updated">
           Updated {c.lastUpdatedLabel}
           {c.usingCache ? ' — Using Cached Exchange Rate' : ''}

@@ -38,17 +38,47 @@ function currentState(): FormatState {
   return useCurrencyState.getState();
 }
 
-export function convertAmount(amount: number, rates: Rates, code: string): number {
-  if (code === 'INR') return amount;
+/** Units of `code` per rupee when amounts can be converted: 1 for the rupee, a positive finite rate, else null. */
+export function usableRate(rates: Rates, code: string): number | null {
+  if (code === 'INR') return 1;
   const rate = rates[code];
-  return typeof rate === 'number' && Number.isFinite(rate) ? amount * rate : amount;
+  return typeof rate === 'number' && Number.isFinite(rate) && rate > 0 ? rate : null;
+}
+
+export function convertAmount(amount: number, rates: Rates, code: string): number {
+  const rate = usableRate(rates, code);
+  return rate === null || code === 'INR' ? amount : amount * rate;
+}
+
+/**
+ * The currency amounts are written in: the display currency when it is switched on and has a
+ * usable rate, else the rupee. A rupee figure never carries another currency's sign.
+ */
+export function shownCurrency(state: Pick<FormatState, 'enabled' | 'displayCurrency' | 'rates'>): string {
+  if (!state.enabled) return 'INR';
+  const code = currencyEntry(state.displayCurrency).code;
+  return usableRate(state.rates, code) === null ? 'INR' : code;
+}
+
+const inRupees = (state: FormatState) =>
+  !state.enabled || shownCurrency(state) !== currencyEntry(state.displayCurrency).code;
+
+/** Said wherever the currency note is shown when the display currency has no usable rate; null otherwise. */
+export function rateUnavailableNote(state: FormatState = currentState(), rupeeSign = '₹'): string | null {
+  if (!state.enabled || !inRupees(state)) return null;
+  return `Exchange rate for ${state.displayCurrency} unavailable; amounts shown in ${rupeeSign}.`;
+}
+
+/** Decimals of the amounts convertAmountRounded gives, the paisa when they stay rupees. */
+export function convertedDecimals(state: FormatState = currentState()): number {
+  return inRupees(state) ? 2 : digits(state.decimalPlaces);
 }
 
 export function formatAmount(amount: number, options: FormatOptions = {}, state: FormatState = currentState()): string {
   const legacy = options.legacyDecimals ?? 0;
-  if (!state.enabled) return `₹${plainNumber('en-IN', legacy, true).format(amount)}`;
+  if (inRupees(state)) return `₹${plainNumber('en-IN', legacy, true).format(amount)}`;
   const entry = currencyEntry(state.displayCurrency);
-  const converted = convertAmount(amount, state.rates, state.displayCurrency);
+  const converted = convertAmount(amount, state.rates, entry.code);
   const d = digits(state.decimalPlaces);
   try {
     return cached(
@@ -74,16 +104,16 @@ export function formatAmountPlain(
   options: FormatOptions = {},
   state: FormatState = currentState(),
 ): string {
-  if (!state.enabled) return `Rs.${plainNumber('en-US', options.legacyDecimals ?? 0, false).format(amount)}`;
-  const code = state.displayCurrency;
+  if (inRupees(state)) return `Rs.${plainNumber('en-US', options.legacyDecimals ?? 0, false).format(amount)}`;
+  const code = currencyEntry(state.displayCurrency).code;
   const prefix = PLAIN_PREFIX[code] ?? `${code} `;
   const converted = convertAmount(amount, state.rates, code);
   return prefix + plainNumber('en-US', state.decimalPlaces, true).format(converted);
 }
 
 export function convertAmountRounded(amount: number, state: FormatState = currentState()): number {
-  if (!state.enabled) return amount;
-  const converted = convertAmount(amount, state.rates, state.displayCurrency);
+  if (inRupees(state)) return amount;
+  const converted = convertAmount(amount, state.rates, currencyEntry(state.displayCurrency).code);
   const factor = 10 ** digits(state.decimalPlaces);
   return Math.round(converted * factor) / factor;
 }
@@ -103,18 +133,28 @@ export function currencySymbolOf(code: string): string {
 
 export function formatRateLine(rates: Rates, code: string): string {
   if (code === 'INR') return '1 INR = 1 INR';
-  const rate = rates[code];
-  if (typeof rate === 'number' && Number.isFinite(rate)) return `1 INR = ${rate.toFixed(4)} ${code}`;
+  const rate = usableRate(rates, code);
+  if (rate !== null) return `1 INR = ${rate.toFixed(4)} ${code}`;
   return `1 INR = — ${code}`;
 }
 
-/** Lines for the foot of receipts and exports; none in rupee mode. */
-export function currencyNoteLines(state: FormatState = currentState(), now: Date = new Date()): string[] {
+/**
+ * Lines for the foot of receipts and exports; none in rupee mode. Without a usable rate the
+ * amounts stay rupees and the lines say so. `rupeeSign` for text whose font has no ₹.
+ */
+export function currencyNoteLines(
+  state: FormatState = currentState(),
+  now: Date = new Date(),
+  rupeeSign = '₹',
+): string[] {
   if (!state.enabled) return [];
+  const generated = `Generated: ${now.toLocaleString('en-IN')}`;
+  const unavailable = rateUnavailableNote(state, rupeeSign);
+  if (unavailable !== null) return ['Currency: INR', unavailable, generated];
   return [
     `Currency: ${state.displayCurrency}`,
     `Exchange Rate: ${formatRateLine(state.rates, state.displayCurrency)}`,
-    `Generated: ${now.toLocaleString('en-IN')}`,
+    generated,
   ];
 }
 

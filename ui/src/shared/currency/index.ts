@@ -3,12 +3,16 @@ export { useCurrencyState, type CurrencyState, type RateStatus, type Rates } fro
 export {
   convertAmount,
   convertAmountRounded,
+  convertedDecimals,
   currencyNoteLines,
   currencySymbolOf,
   formatAmount,
   formatAmountPlain,
   formatLastUpdated,
   formatRateLine,
+  rateUnavailableNote,
+  shownCurrency,
+  usableRate,
   type FormatOptions,
 } from './format';
 export { currencyStore } from './currencyStore';

@@ -3,11 +3,13 @@ import { useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useCurrencyState, type CurrencyState } from './currencyState';
 import { currencyStore } from './currencyStore';
-import { formatAmount, formatLastUpdated, formatRateLine, type FormatOptions } from './format';
+import { formatAmount, formatLastUpdated, formatRateLine, rateUnavailableNote, type FormatOptions } from './format';
 
 export type CurrencyView = Omit<CurrencyState, 'initialized' | 'base'> & {
   lastUpdatedLabel: string;
   rateLine: string;
+  /** "Exchange rate for USD unavailable; amounts shown in ₹." while amounts stay rupees; else null. */
+  rateNote: string | null;
   format(amount: number, options?: FormatOptions): string;
   setEnabled(enabled: boolean): void;
   setDisplayCurrency(code: string): void;
@@ -36,6 +38,7 @@ export function useCurrency(): CurrencyView {
     ...s,
     lastUpdatedLabel: formatLastUpdated(s.lastUpdated),
     rateLine: formatRateLine(s.rates, s.displayCurrency),
+    rateNote: rateUnavailableNote(s),
     format,
     setEnabled: currencyStore.setEnabled,
     setDisplayCurrency: currencyStore.setDisplayCurrency,
