@@ -53,9 +53,8 @@ void registerSalesQueries(Registry& r) {
     r.add("getAllBills", [](Core& s, const json& a) {
         return getAllBills(s, argOptionalString(a, 0).value_or(""));
     });
-    r.add("getBillsByCustomerId", [](Core& s, const json& a) {
-        return getBillsByCustomerId(s, argIntOrNull(a, 0), argOptionalString(a, 1).value_or(""));
-    });
+    r.add("getBillsByCustomerId",
+          [](Core& s, const json& a) { return getBillsByCustomerId(s, argIntOrNull(a, 0)); });
     r.add("getAllSalesData", [](Core& s, const json&) { return getAllSalesData(s); });
     // [limit, afterCreatedAt?, afterId?]
     r.add("getSalesExportPage", [](Core& s, const json& a) {

@@ -118,12 +118,11 @@ json getAllBills(Core& core, const std::string& search) {
         json::array({text, containsPattern(text)}));
 }
 
-json getBillsByCustomerId(Core& core, const json& customerId, const std::string& customerName) {
-    // An empty name would match every walk-in bill.
+json getBillsByCustomerId(Core& core, const json& customerId) {
     return core.db().query(
-        "SELECT b.* FROM bills b WHERE b.customer_id = ?1 OR (?2 != '' AND b.customer_name = ?2) "
+        "SELECT b.* FROM bills b WHERE b.customer_id = ?1 "
         "ORDER BY b.created_at DESC, b.id DESC LIMIT 100",
-        json::array({customerId, customerName}));
+        json::array({customerId}));
 }
 
 json getAllSalesData(Core& core) {

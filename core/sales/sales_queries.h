@@ -21,7 +21,9 @@ json getHourlySales(Core& core, const std::optional<std::string>& date);
 json getSalesmanPerformance(Core& core, const std::optional<std::string>& date);
 json getLast7DaysSales(Core& core);
 json getAllBills(Core& core, const std::string& search);
-json getBillsByCustomerId(Core& core, const json& customerId, const std::string& customerName);
+// The customer's own bills, by the id the sale recorded; a walk-in bill that only carries a name
+// belongs to no one's list, even when the name is the customer's.
+json getBillsByCustomerId(Core& core, const json& customerId);
 json getAllSalesData(Core& core);
 // One page of the sales export, newest first: at most `limit` bills older than the cursor
 // (created_at, id) of the last row of the page before, or from the newest when there is none;

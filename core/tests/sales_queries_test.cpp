@@ -134,7 +134,7 @@ TEST_F(VoidedBills, CountOnlyInListingsNeverInFigures) {
             "breakdown":[{"gst_rate":5.0,"taxable":800.0,"gst":40.0}]})")},
         // Listings: the voided bill is shown with its status.
         {"getBillsByDate", day, ids, json::array({2, 1})},
-        {"getBillsByCustomerId", json::array({asha, "Asha"}), ids, json::array({2, 1})},
+        {"getBillsByCustomerId", json::array({asha}), ids, json::array({2, 1})},
         {"getAllSalesData", json::array(),
          [](const json& rows) {
              json out = json::array();
@@ -268,15 +268,35 @@ TEST_F(SalesQueries, BillSearchKeepsUpWithNewBillsVoidsAndAnotherImage) {
     EXPECT_EQ(ok("getAllBills", json::array({"BILL"})), json::array());
 }
 
-TEST_F(SalesQueries, CustomerBillsMatchIdOrNameButNeverAnEmptyName) {
+TEST_F(SalesQueries, CustomerBillsAreTheOnesCarryingTheirIdNeverAMatchingName) {
     const std::int64_t p = addGstProduct("Tea", "0902");
-    const std::int64_t asha = addCustomer("Asha", "9000000001");
-    putBill(utc(kJune10Utc), {{p, 1, 10, 0, 0}}, {{"customer_id", asha}});
-    putBill(utc(kJune10Utc + 60), {{p, 1, 10, 0, 0}}, {{"customer_name", "Asha"}});
-    putBill(utc(kJune10Utc + 120), {{p, 1, 10, 0, 0}});  // walk-in, empty name
-    EXPECT_EQ(column(ok("getBillsByCustomerId", json::array({asha, "Asha"})), "id"),
-              json::array({2, 1}));
-    EXPECT_EQ(column(ok("getBillsByCustomerId", json::array({999, ""})), "id"), json::array());
+    // Two customers of the same name, and a walk-in sale that only wrote that name down.
+    const std::int64_t older = addCustomer("Asha", "9000000001");
+    const std::int64_t newer = addCustomer("Asha", "9000000002");
+    const json olderBill = {{"customer_id", older}, {"customer_name", "Asha"}};
+    const json newerBill = {{"customer_id", newer}, {"customer_name", "Asha"}};
+    putBill(utc(kJune10Utc), {{p, 1, 10, 0, 0}}, olderBill);                         // 1
+    putBill(utc(kJune10Utc + 60), {{p, 1, 10, 0, 0}}, {{"customer_name", "Asha"}});  // 2
+    putBill(utc(kJune10Utc + 120), {{p, 1, 10, 0, 0}}, newerBill);                   // 3
+    putBill(utc(kJune10Utc + 180), {{p, 1, 10, 0, 0}});                              // 4: no name
+    putBill(utc(kJune10Utc + 240), {{p, 1, 10, 0, 0}}, olderBill);                   // 5
+    struct Case {
+        const char* who;
+        json args;
+        json ids;
+    };
+    const Case cases[] = {
+        {"the older Asha", json::array({older}), json::array({5, 1})},
+        {"the newer Asha", json::array({newer}), json::array({3})},
+        // A caller still sending the name as well gets the same list.
+        {"the older Asha, name sent too", json::array({older, "Asha"}), json::array({5, 1})},
+        {"no customer", json::array({nullptr}), json::array()},
+        {"a customer with no bills", json::array({999}), json::array()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        EXPECT_EQ(column(ok("getBillsByCustomerId", c.args), "id"), c.ids);
+    }
 }
 
 TEST_F(SalesQueries, TopRedeemersOfTheBillSideCountRedemptionsOfExistingCustomers) {

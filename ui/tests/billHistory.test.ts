@@ -91,9 +91,9 @@ async function shop(role: 'ADMIN' | 'CASHIER') {
     is_quick_add: 0,
   });
   const product = { id: productId, name: 'Cotton Kurta' };
-  // Two customers of one name: the receipt goes to the newer one.
-  await call('createCustomer', { name: 'Asha Rao', phone: '9000000001' });
+  // Two customers of one name: the bill is the older one's, and only her phone may get it.
   const customer = await call('createCustomer', { name: 'Asha Rao', phone: '9876543210' });
+  await call('createCustomer', { name: 'Asha Rao', phone: '9000000001' });
   const coupon = await call('addCoupon', { code: 'FEST50', type: 'FLAT', value: 50, usage_limit: 10 });
   const sale = {
     salesmanId: null,
@@ -111,8 +111,10 @@ async function shop(role: 'ADMIN' | 'CASHIER') {
     couponCode: coupon.code,
     couponDiscount: 50,
   });
+  // A walk-in sale where the cashier only wrote the same name down.
   const other = await call('createBill', {
     ...sale,
+    customerName: 'Asha Rao',
     salesmanName: 'Meena',
     paymentMode: 'CASH',
     cashReceived: 1000,
@@ -270,7 +272,7 @@ describe('finding and opening a bill', () => {
     await waitFor(() => expect(listedBills()).toEqual(['BILL-00002', 'BILL-00001']));
   });
 
-  it('expands one bill at a time with its items, discounts and a receipt to the newest namesake', async () => {
+  it('expands one bill at a time with its items, discounts and a receipt to its own customer only', async () => {
     await shop('ADMIN');
     const first = row('BILL-00001');
     expect(within(first).getByText('UPI').className).toContain('badge-blue');
@@ -296,8 +298,15 @@ describe('finding and opening a bill', () => {
 
     // Another bill closes the first; the same bill again closes it.
     fireEvent.click(row('BILL-00002'));
-    await screen.findByRole('region', { name: 'Bill BILL-00002' });
+    const walkIn = await screen.findByRole('region', { name: 'Bill BILL-00002' });
     expect(screen.queryByRole('region', { name: 'Bill BILL-00001' })).toBeNull();
+    // The walk-in bill carries only the name: no customer's number, the person picks the chat.
+    await within(walkIn).findByText('Cotton Kurta');
+    fireEvent.click(within(walkIn).getByRole('button', { name: '📱 WhatsApp' }));
+    await waitFor(() => expect(open).toHaveBeenCalledTimes(2));
+    const chooser = new URL(String(open.mock.calls[1][0]));
+    expect(chooser.pathname).toBe('/');
+    expect(chooser.searchParams.get('text')).toContain('Customer: Asha Rao');
     fireEvent.click(row('BILL-00002'));
     await waitFor(() => expect(screen.queryByRole('region', { name: /^Bill BILL-/ })).toBeNull());
   });

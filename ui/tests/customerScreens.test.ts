@@ -272,6 +272,20 @@ describe('customer profile', () => {
       );
     }
     await call('voidBill', bills[11].id);
+    // Newer still: a namesake's bill, and a walk-in bill that only wrote her name down. Neither is hers.
+    const namesake = await call('createCustomer', { name: 'Asha Rao', phone: '9000000003' });
+    for (const customerId of [namesake.id, null]) {
+      await call('createBill', {
+        lines: [line(productId)],
+        salesmanId: null,
+        salesmanName: 'Stranger',
+        commissionPct: 0,
+        paymentMode: 'CASH',
+        cashReceived: 100,
+        customerId,
+        customerName: 'Asha Rao',
+      });
+    }
     const own = await call('createCoupon', { type: 'FLAT', value: 100, customerId: id, expiresInDays: 30 });
     const used = await call('createCoupon', { type: 'FLAT', value: 50, customerId: id });
     await call('updateCoupon', used.id, { usage_limit: 0 });
@@ -290,7 +304,13 @@ describe('customer profile', () => {
     const history = screen.getByRole('region', { name: 'Transaction History' });
     const rows = within(history).getAllByRole('row').slice(1);
     expect(rows).toHaveLength(10);
-    expect(rows[0].getAttribute('data-bill')).toBe(bills[11].bill_number);
+    expect(rows.map((r) => r.getAttribute('data-bill'))).toEqual(
+      bills
+        .slice(2)
+        .reverse()
+        .map((b) => b.bill_number),
+    );
+    expect(within(history).queryByText('Stranger')).toBeNull();
     expect(within(rows[0]).getByText('VOID').className).toContain('void');
     expect(within(rows[0]).getByText('Meena')).toBeTruthy();
     expect(within(rows[1]).getByText('—')).toBeTruthy();

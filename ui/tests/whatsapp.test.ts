@@ -135,15 +135,22 @@ describe('sending', () => {
     expect(text).toContain('Points Earned: 5');
   });
 
-  it('history form: the phone is that of the newest customer with the bill name', async () => {
+  it('history form: the phone is that of the customer the bill was made for, never a namesake', async () => {
     const { core } = await loadApp();
     await core.openNew(false, PINS);
-    await core.callCore('createCustomer', { name: 'Asha Rao', phone: '9000000001' });
-    await core.callCore('createCustomer', { name: 'Asha Rao', phone: '9000000002' });
-    await core.callCore('createCustomer', { name: 'Someone Else', phone: '9000000003' });
+    const older = await core.callCore('createCustomer', { name: 'Asha Rao', phone: '9000000001' });
+    const newer = await core.callCore('createCustomer', { name: 'Asha Rao', phone: '9000000002' });
+    const gone = await core.callCore('createCustomer', { name: 'Gone Away', phone: '9000000003' });
+    await core.callCore('deleteCustomer', gone.id);
     const { historyReceiptPhone } = await import('../src/sales/whatsappReceipt');
-    expect(await historyReceiptPhone('Asha Rao')).toBe('9000000002');
-    expect(await historyReceiptPhone('Nobody')).toBe('');
-    expect(await historyReceiptPhone('')).toBe('');
+    const cases: Array<[string, number | null, string]> = [
+      ['the older namesake', older.id, '9000000001'],
+      ['the newer namesake', newer.id, '9000000002'],
+      ['a walk-in bill that only carries the name', null, ''],
+      ['a customer since deleted', gone.id, ''],
+    ];
+    for (const [who, id, phone] of cases) {
+      expect(await historyReceiptPhone({ customer_id: id }), who).toBe(phone);
+    }
   });
 });

@@ -55,7 +55,7 @@ export function CustomerProfileScreen() {
           if (live) setLoaded({ state: 'missing' });
           return;
         }
-        const bills = await getBillsByCustomerId(customer.id, customer.name);
+        const bills = await getBillsByCustomerId(customer.id);
         const coupons = await getCustomerActiveCoupons(customer.id);
         const config = await getLoyaltyConfig();
         if (live) {

@@ -190,7 +190,7 @@ export interface CoreOperations {
   getSalesmanPerformance: Op<[date?: string | null], SalesmanPerformance[]>;
   getLast7DaysSales: Op<[], DaySales[]>;
   getAllBills: Op<[search?: string], Bill[]>;
-  getBillsByCustomerId: Op<[customerId: number | null, customerName: string], Bill[]>;
+  getBillsByCustomerId: Op<[customerId: number | null], Bill[]>;
   getAllSalesData: Op<[], SalesDataRow[]>;
   getSalesExportPage: Op<[limit: number, afterCreatedAt: string | null, afterId: number | null], SalesExportPage>;
   getCOGSForDate: Op<[date: string], number>;

@@ -92,7 +92,7 @@ export function BillHistoryPanel() {
 
   const resend = async (bill: Bill) => {
     try {
-      const phone = await historyReceiptPhone(bill.customer_name);
+      const phone = await historyReceiptPhone(bill);
       await shareReceiptOnWhatsapp('history', bill, items.get(bill.id) ?? [], phone);
     } catch (err) {
       console.error('[bills] The WhatsApp receipt could not be opened:', err);

@@ -196,8 +196,7 @@ export const getTopProducts = (date?: string | null) => callCore('getTopProducts
 export const getHourlySales = (date?: string | null) => callCore('getHourlySales', date);
 export const getSalesmanPerformance = (date?: string | null) => callCore('getSalesmanPerformance', date);
 export const getLast7DaysSales = () => callCore('getLast7DaysSales');
-export const getBillsByCustomerId = (customerId: number | null, customerName: string) =>
-  callCore('getBillsByCustomerId', customerId, customerName);
+export const getBillsByCustomerId = (customerId: number) => callCore('getBillsByCustomerId', customerId);
 export const getAllSalesData = () => callCore('getAllSalesData');
 /** Up to `limit` bills older than the last row of the page before (none: from the newest). */
 export const getSalesExportPage = (limit: number, afterCreatedAt?: string | null, afterId?: number | null) =>

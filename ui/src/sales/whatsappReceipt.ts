@@ -1,7 +1,7 @@
 // The receipt as a WhatsApp text: the click-to-chat link opens with the text filled in and the
 // person sends it. Inside the desktop host a link opened in a new window goes to the desktop's
 // browser.
-import { getAllCustomers } from '../customers/customerService';
+import { getCustomerById } from '../customers/loyaltyService';
 import { getSettings } from '../data/settingsService';
 import { settingsStore } from '../data/settingsStore';
 import { formatAmount } from '../shared/currency';
@@ -78,14 +78,13 @@ export function whatsappLink(phone: string, text: string): string {
   return `${CHAT}${digits ? `91${digits}` : ''}?text=${encodeURIComponent(text)}`;
 }
 
-/** The phone of the newest customer bearing the bill's name; empty when there is none. */
-export async function historyReceiptPhone(customerName: string): Promise<string> {
-  if (!customerName) return '';
-  let newest: { id: number; phone: string } | null = null;
-  for (const c of await getAllCustomers()) {
-    if (c.name === customerName && (!newest || c.id > newest.id)) newest = c;
-  }
-  return newest?.phone ?? '';
+/**
+ * The phone of the customer the bill was made for, by the id the sale recorded; empty for a
+ * walk-in bill (a name alone could be anyone's) or a customer since deleted.
+ */
+export async function historyReceiptPhone(bill: Pick<Bill, 'customer_id'>): Promise<string> {
+  if (bill.customer_id === null || bill.customer_id === undefined) return '';
+  return (await getCustomerById(bill.customer_id))?.phone ?? '';
 }
 
 async function storeNameFromTable(): Promise<string> {
