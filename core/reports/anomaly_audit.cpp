@@ -143,17 +143,11 @@ std::string buildAuditCsv(const json& result) {
         const json& when = f.contains("local_created_at") && f["local_created_at"].is_string()
                                ? f["local_created_at"]
                                : f.value("created_at", json());
-        std::string detail = text(f.value("detail", json()));
-        std::string quoted = "\"";
-        for (char c : detail) {
-            if (c == '"') quoted += '"';
-            quoted += c;
-        }
-        quoted += '"';
-        out += '\n' + csvField(text(f.value("bill_number", json()))) + ',' +
-               csvField(text(f.value("flag_type", json()))) + ',' +
-               csvField(text(f.value("severity", json()))) + ',' + quoted + ',' +
-               csvField(text(when).substr(0, 16));
+        out += '\n' + csvRow({csvText(text(f.value("bill_number", json()))),
+                              csvText(text(f.value("flag_type", json()))),
+                              csvText(text(f.value("severity", json()))),
+                              csvText(text(f.value("detail", json())), true),
+                              csvText(text(when).substr(0, 16))});
     }
     return out;
 }

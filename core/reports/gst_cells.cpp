@@ -261,12 +261,4 @@ MonthDays monthDays(std::int64_t month, std::int64_t year) {
     return {first, end, period};
 }
 
-std::string paiseText(std::int64_t paise) {
-    const std::int64_t whole = std::llabs(paise);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", paise < 0 ? "-" : "",
-                  static_cast<long long>(whole / 100), static_cast<long long>(whole % 100));
-    return buf;
-}
-
 }  // namespace sv::reports

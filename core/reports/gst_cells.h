@@ -57,7 +57,4 @@ struct MonthDays {
 };
 MonthDays monthDays(std::int64_t month, std::int64_t year);
 
-// Whole paise as text with two decimals ("1180.50").
-std::string paiseText(std::int64_t paise);
-
 }  // namespace sv::reports

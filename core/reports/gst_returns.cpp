@@ -28,6 +28,11 @@ struct Sums {
     }
 };
 
+// A stored value as a text cell: null is empty, a number as the interface writes it.
+std::string cellText(const json& value) {
+    return value.is_null() ? std::string() : numberText(value);
+}
+
 json money(std::int64_t paise) {
     return fromPaise(paise);
 }
@@ -173,10 +178,10 @@ std::string buildGstr1Csv(Core& core, std::int64_t month, std::int64_t year) {
             b["customer_state"].is_string() ? b["customer_state"].get<std::string>() : "";
         const TaxHeads h = splitTax(gst, stateCode(state) == kShopStateCode);
         out += '\n';
-        out += csvLine({numberText(b["bill_number"]), numberText(b["day"]),
-                        paiseText(toPaise(net - gst)), paiseText(h.cgst), paiseText(h.sgst),
-                        paiseText(h.igst), paiseText(toPaise(gst)), paiseText(toPaise(net)),
-                        numberText(b["payment_mode"])});
+        out += csvRow({csvText(cellText(b["bill_number"])), csvText(cellText(b["day"])),
+                       csvAmount(net - gst), csvAmount(fromPaise(h.cgst)),
+                       csvAmount(fromPaise(h.sgst)), csvAmount(fromPaise(h.igst)), csvAmount(gst),
+                       csvAmount(net), csvText(cellText(b["payment_mode"]))});
     }
     return out;
 }
@@ -186,14 +191,13 @@ std::string buildHsnCsv(Core& core, const std::string& from, const std::string& 
         "HSN Code,Description,GST Rate,UOM,Quantity,Taxable Value,CGST,SGST,IGST,Total Tax,Total "
         "Value";
     for (const json& r : getHsnRateSummary(core, from, to)) {
-        const auto cash = [&r](const char* key) {
-            return paiseText(toPaise(r[key].get<double>()));
-        };
+        const auto cash = [&r](const char* key) { return csvAmount(r[key].get<double>()); };
         out += '\n';
-        out += csvLine({r["hsn_code"].get<std::string>(), r["description"].get<std::string>(),
-                        numberText(r["gst_rate"]) + "%", r["uom"].get<std::string>(),
-                        numberText(r["quantity"]), cash("taxable_value"), cash("cgst"),
-                        cash("sgst"), cash("igst"), cash("total_tax"), cash("total_value")});
+        out += csvRow({csvText(cellText(r["hsn_code"])), csvText(cellText(r["description"])),
+                       csvText(cellText(r["gst_rate"]) + "%"), csvText(cellText(r["uom"])),
+                       csvNumber(asNumber(r["quantity"]).value_or(0)), cash("taxable_value"),
+                       cash("cgst"), cash("sgst"), cash("igst"), cash("total_tax"),
+                       cash("total_value")});
     }
     return out;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bill_history_fixture.h"
-#include "common/csv.h"
 #include "common/money.h"
 
 namespace {
@@ -194,19 +193,6 @@ TEST_F(GstReturns, MoneyIsRoundedHalfUpToThePaisaAfterSumming) {
     EXPECT_EQ(b["tax_by_rate"], json::parse(R"([
         {"rate":5.0,"taxable":10.01,"cgst":0.01,"sgst":0.01,"igst":0.0}])"));
     EXPECT_EQ(b["net_tax_payable"], 0.02);
-}
-
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
-    struct Case {
-        const char* text;
-        const char* field;
-    };
-    for (const Case& c : {Case{"Rice", "Rice"}, Case{"", ""}, Case{"a,b", "\"a,b\""},
-                          Case{"5\" pipe", "\"5\"\" pipe\""}, Case{"two\nlines", "\"two\nlines\""},
-                          Case{" padded", "\" padded\""}}) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(sv::csvField(c.text), c.field);
-    }
 }
 
 }  // namespace

@@ -121,6 +121,49 @@ describe('sales export text', () => {
     expect(lines[4]).toMatch(/,"14\.17","2\.16","0\.14","16\.18","COMPLETED"$/);
   });
 
+  it.each([
+    ['a formula with a link', '=HYPERLINK("http://x","y")', '"\'=HYPERLINK(""http://x"",""y"")"'],
+    ['a plus sign', '+1', '"\'+1"'],
+    ['a sum', '-2+3', '"\'-2+3"'],
+    ['an at sign', '@SUM(A1)', '"\'@SUM(A1)"'],
+  ])('keeps a salesman named like %s as text, and a negative amount as a number', async (_, name, cell) => {
+    const { buildSalesCsv } = await import('../src/settings/salesExport');
+    const refund: Row = [
+      1,
+      'BILL-00001',
+      '2025-03-14 06:30:05',
+      name,
+      -2,
+      -1062.1800000000001,
+      -0.1 - 0.2,
+      0,
+      -1062.18,
+      'VOID',
+    ];
+    const csv = await buildSalesCsv({ page: pagesOf([refund]).page, convert: (v) => v, noteLines: [] });
+    const line = csv!.slice(1).split('\n')[1];
+    expect(line).toContain(`,${cell},`);
+    expect(line.endsWith(`${cell},"-2","-1062.18","-0.3","0","-1062.18","VOID"`)).toBe(true);
+  });
+
+  it('writes rupees and says so when the display currency has no usable rate', async () => {
+    const { buildSalesCsv } = await import('../src/settings/salesExport');
+    const { convertAmountRounded, convertedDecimals, currencyNoteLines } = await import('../src/shared/currency');
+    const noRate = { enabled: true, displayCurrency: 'USD', decimalPlaces: 4, rates: { USD: 0 } };
+    const csv = await buildSalesCsv({
+      page: pagesOf([row(1, 'Asha')]).page,
+      convert: (v) => convertAmountRounded(v, noRate),
+      decimals: convertedDecimals(noRate),
+      noteLines: currencyNoteLines(noRate, new Date(2025, 2, 14, 10, 0, 0)),
+    });
+    const lines = csv!.slice(1).split('\n');
+    expect(lines.slice(0, 2)).toEqual([
+      '"# Currency: INR"',
+      '"# Exchange rate for USD unavailable; amounts shown in ₹."',
+    ]);
+    expect(lines[4]).toMatch(/,"1180\.5","180\.25","12","1348\.75","COMPLETED"$/);
+  });
+
   it('gives nothing when there are no bills, and names the file by the local date', async () => {
     const { buildSalesCsv, salesExportFileName } = await import('../src/settings/salesExport');
     expect(await buildSalesCsv({ page: pagesOf([]).page, convert: (v) => v, noteLines: [] })).toBeNull();

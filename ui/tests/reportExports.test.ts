@@ -3,13 +3,11 @@ import { describe, expect, it } from 'vitest';
 import {
   buildGstr1Sheet,
   buildGstr3bSheet,
-  csvSheet,
   GSTR1_HEAD,
   gstr1Row,
   gstr3bRows,
   inputTaxCredit,
   ITC_ROW_LABEL,
-  rupees2,
 } from '../src/reports/reportExports';
 import { EMPTY_DASHBOARD } from '../src/dashboard/dashboardData';
 import type { Gstr1Bill } from '../src/reports/reportService';
@@ -28,6 +26,9 @@ import {
   type ProfitSort,
 } from '../src/reports/reportsData';
 import type { ProductProfitability, SalesmanPerformance, TodayStats } from '../src/sales/billService';
+
+/** Cells as the sheet writes them: each one quoted. */
+const q = (cells: readonly string[]) => cells.map((c) => `"${c}"`);
 
 // Noon in the shop (06:30 UTC): the same calendar day in any zone a test machine is likely in.
 const bill = (fields: Partial<Gstr1Bill>): Gstr1Bill => ({
@@ -63,7 +64,7 @@ describe('GSTR-1 sheet', () => {
       ['BILL-00001', '15/11/2026', 'Local State', 'N', '10.20', '0', '0.01', '0.01', '0.00', '0.01', '10.21'],
     ],
   ])('%s', (_, row, cells) => {
-    expect(gstr1Row(row)).toEqual(cells);
+    expect(gstr1Row(row)).toEqual(q(cells));
   });
 
   it('is a quoted, comma-separated sheet with a byte-order mark, newest bill first as given', () => {
@@ -81,18 +82,19 @@ describe('GSTR-1 sheet', () => {
     expect(lines[2].startsWith('"BILL-00001"')).toBe(true);
   });
 
-  it('escapes quotes inside cells and writes an empty row as an empty line', () => {
-    expect(csvSheet([['Oil "Gold", 1L', 'x'], [], ['y']])).toBe('\uFEFF"Oil ""Gold"", 1L","x"\n\n"y"');
-  });
-
-  it.each([
-    [1.005, '1.01'],
-    [2.675, '2.68'],
-    [0.1 + 0.2, '0.30'],
-    [-1.005, '-1.01'],
-    [-0.001, '0.00'],
-  ])('rupees2(%s) is %s', (amount, text) => {
-    expect(rupees2(amount)).toBe(text);
+  it('keeps a hostile bill number or state as text and a negative amount as a number', () => {
+    const row = gstr1Row(
+      bill({
+        bill_number: '=HYPERLINK("http://x","y")',
+        customer_state: '@SUM(A1)',
+        inter_state: true,
+        net_amount: -118,
+        gst_amount: -18,
+      }),
+    );
+    expect(row[0]).toBe('"\'=HYPERLINK(""http://x"",""y"")"');
+    expect(row[2]).toBe('"\'@SUM(A1)"');
+    expect(row.slice(4)).toEqual(q(['-100.00', '0', '0.00', '0.00', '-18.00', '-18.00', '-118.00']));
   });
 });
 
@@ -131,20 +133,22 @@ describe('GSTR-3B summary', () => {
       inputTaxCredit([{ category: 'Utilities', amount: 1180 }]),
     );
     expect(rows).toHaveLength(18);
-    expect(rows[0]).toEqual(['GSTR-3B Return Summary', 'Period: 2026-11-01 to 2026-11-30']);
+    expect(rows[0]).toEqual(q(['GSTR-3B Return Summary', 'Period: 2026-11-01 to 2026-11-30']));
     expect([rows[1], rows[7], rows[14]]).toEqual([[], [], []]);
-    expect(rows[4]).toEqual([
-      '(a) Outward taxable supplies (other than zero rated, nil rated and exempted)',
-      '1000.00',
-      '0.00',
-      '90.00',
-      '90.00',
-    ]);
-    expect(rows[12]).toEqual([ITC_ROW_LABEL, '0.00', '90.00', '90.00']);
+    expect(rows[4]).toEqual(
+      q([
+        '(a) Outward taxable supplies (other than zero rated, nil rated and exempted)',
+        '1000.00',
+        '0.00',
+        '90.00',
+        '90.00',
+      ]),
+    );
+    expect(rows[12]).toEqual(q([ITC_ROW_LABEL, '0.00', '90.00', '90.00']));
     expect(rows[12][0]).toContain('check against supplier invoices');
-    expect(rows[13]).toEqual(['Total Eligible Input Tax Credit', '0.00', '90.00', '90.00']);
-    expect(rows[16]).toEqual(['CGST Tax Net Payable', '0.00']);
-    expect(rows[17]).toEqual(['SGST Tax Net Payable', '0.00']);
+    expect(rows[13]).toEqual(q(['Total Eligible Input Tax Credit', '0.00', '90.00', '90.00']));
+    expect(rows[16]).toEqual(q(['CGST Tax Net Payable', '0.00']));
+    expect(rows[17]).toEqual(q(['SGST Tax Net Payable', '0.00']));
   });
 
   it.each([
@@ -153,8 +157,8 @@ describe('GSTR-3B summary', () => {
     ['credit above the tax never gives a refund line', 18, 180, '0.00'],
   ])('net payable: %s', (_, gst, itc, payable) => {
     const rows = gstr3bRows('a', 'b', { taxable: 100, gst }, itc);
-    expect(rows[16][1]).toBe(payable);
-    expect(rows[17][1]).toBe(payable);
+    expect(rows[16][1]).toBe(`"${payable}"`);
+    expect(rows[17][1]).toBe(`"${payable}"`);
   });
 
   it('as a sheet, empty rows are empty lines', () => {

@@ -1,26 +1,14 @@
-// The reports screen's export sheets, built from what the core returns. Cells are quoted, split
-// by commas, rows by line feeds, and the file opens with a byte-order mark so spreadsheet
-// programs read the rupee text as UTF-8.
+// The reports screen's export sheets, built from what the core returns, written cell by cell
+// through the shared CSV writers (quoted cells, byte-order mark, line feeds).
 import type { Expense } from '../expenses/expenseService';
 import type { GstSummaryForPeriod } from '../sales/billService';
+import { csvAmount, csvNumber, csvSheet, csvText, type CsvCell } from '../shared/csv';
 import { localDateOf } from '../shared/stamp';
 import type { Gstr1Bill } from './reportService';
 
 export const CSV_TYPE = 'text/csv;charset=utf-8;';
 
-const quote = (cell: string) => `"${cell.replace(/"/g, '""')}"`;
-
-/** The sheet's text; an empty row is an empty line. */
-export function csvSheet(rows: ReadonlyArray<readonly string[]>): string {
-  return '\uFEFF' + rows.map((row) => row.map(quote).join(',')).join('\n');
-}
-
-/** Rupees with two decimals, halves rounded away from zero as the core rounds paise. */
-export function rupees2(amount: number): string {
-  const paise = Math.round(Math.abs(amount) * 100 + 1e-6);
-  const text = (paise / 100).toFixed(2);
-  return amount < 0 && paise > 0 ? `-${text}` : text;
-}
+const texts = (cells: readonly string[]) => cells.map(csvText);
 
 export const GSTR1_HEAD = [
   'Invoice Number',
@@ -37,27 +25,28 @@ export const GSTR1_HEAD = [
 ] as const;
 
 /** One sheet row per bill: an inter-state bill's tax is IGST and its place of supply its state. */
-export function gstr1Row(bill: Gstr1Bill): string[] {
+export function gstr1Row(bill: Gstr1Bill): CsvCell[] {
   const taxable = bill.net_amount - bill.gst_amount;
   const gst = bill.gst_amount;
-  const rate = gst > 0 && taxable > 0 ? ((gst / taxable) * 100).toFixed(0) : '0';
-  const half = rupees2(gst / 2);
+  const rate = gst > 0 && taxable > 0 ? (gst / taxable) * 100 : 0;
+  const half = csvAmount(gst / 2);
+  const none = csvAmount(0);
   return [
-    bill.bill_number,
-    localDateOf(bill.created_at),
-    bill.inter_state ? bill.customer_state : 'Local State',
-    'N',
-    rupees2(taxable),
-    rate,
-    bill.inter_state ? '0.00' : half,
-    bill.inter_state ? '0.00' : half,
-    bill.inter_state ? rupees2(gst) : '0.00',
-    rupees2(gst),
-    rupees2(bill.net_amount),
+    csvText(bill.bill_number),
+    csvText(localDateOf(bill.created_at)),
+    csvText(bill.inter_state ? bill.customer_state : 'Local State'),
+    csvText('N'),
+    csvAmount(taxable),
+    csvNumber(rate, 0),
+    bill.inter_state ? none : half,
+    bill.inter_state ? none : half,
+    bill.inter_state ? csvAmount(gst) : none,
+    csvAmount(gst),
+    csvAmount(bill.net_amount),
   ];
 }
 
-export const buildGstr1Sheet = (bills: readonly Gstr1Bill[]) => csvSheet([[...GSTR1_HEAD], ...bills.map(gstr1Row)]);
+export const buildGstr1Sheet = (bills: readonly Gstr1Bill[]) => csvSheet([texts(GSTR1_HEAD), ...bills.map(gstr1Row)]);
 
 export const gstr1FileName = (from: string, to: string) => `Storvane_GSTR1_${from}_to_${to}.csv`;
 export const gstr3bFileName = (from: string, to: string) => `Storvane_GSTR3B_${from}_to_${to}.csv`;
@@ -86,42 +75,44 @@ export function gstr3bRows(
   to: string,
   summary: Pick<GstSummaryForPeriod, 'taxable' | 'gst'>,
   itc: number,
-): string[][] {
-  const halfTax = rupees2(summary.gst / 2);
-  const halfItc = rupees2(itc / 2);
-  const payable = rupees2(Math.max(0, summary.gst / 2 - itc / 2));
-  const none = ['0.00', '0.00', '0.00'];
+): CsvCell[][] {
+  const halfTax = csvAmount(summary.gst / 2);
+  const halfItc = csvAmount(itc / 2);
+  const payable = csvAmount(Math.max(0, summary.gst / 2 - itc / 2));
+  const zero = csvAmount(0);
+  const none = [zero, zero, zero];
+  const label = csvText;
   return [
-    ['GSTR-3B Return Summary', `Period: ${from} to ${to}`],
+    texts(['GSTR-3B Return Summary', `Period: ${from} to ${to}`]),
     [],
-    ['3.1 Details of Outward supplies and inward supplies liable to reverse charge'],
-    [
+    texts(['3.1 Details of Outward supplies and inward supplies liable to reverse charge']),
+    texts([
       'Nature of Supplies',
       'Total Taxable Value (INR)',
       'Integrated Tax (INR)',
       'Central Tax (INR)',
       'State/UT Tax (INR)',
-    ],
+    ]),
     [
-      '(a) Outward taxable supplies (other than zero rated, nil rated and exempted)',
-      rupees2(summary.taxable),
-      '0.00',
+      label('(a) Outward taxable supplies (other than zero rated, nil rated and exempted)'),
+      csvAmount(summary.taxable),
+      zero,
       halfTax,
       halfTax,
     ],
-    ['(b) Outward taxable supplies (zero rated)', '0.00', ...none],
-    ['(c) Other outward supplies (Nil rated, exempted)', '0.00', ...none],
+    [label('(b) Outward taxable supplies (zero rated)'), zero, ...none],
+    [label('(c) Other outward supplies (Nil rated, exempted)'), zero, ...none],
     [],
-    ['4. Eligible Input Tax Credit (ITC) - Inward Supplies'],
-    ['Details of ITC', 'Integrated Tax (INR)', 'Central Tax (INR)', 'State/UT Tax (INR)'],
-    ['(A) (1) Import of Goods / Services', ...none],
-    ['(A) (3) Inward supplies liable to reverse charge', ...none],
-    [ITC_ROW_LABEL, '0.00', halfItc, halfItc],
-    ['Total Eligible Input Tax Credit', '0.00', halfItc, halfItc],
+    texts(['4. Eligible Input Tax Credit (ITC) - Inward Supplies']),
+    texts(['Details of ITC', 'Integrated Tax (INR)', 'Central Tax (INR)', 'State/UT Tax (INR)']),
+    [label('(A) (1) Import of Goods / Services'), ...none],
+    [label('(A) (3) Inward supplies liable to reverse charge'), ...none],
+    [label(ITC_ROW_LABEL), zero, halfItc, halfItc],
+    [label('Total Eligible Input Tax Credit'), zero, halfItc, halfItc],
     [],
-    ['5. Summary tax payable (Outward tax - Inward ITC credit)'],
-    ['CGST Tax Net Payable', payable],
-    ['SGST Tax Net Payable', payable],
+    texts(['5. Summary tax payable (Outward tax - Inward ITC credit)']),
+    [label('CGST Tax Net Payable'), payable],
+    [label('SGST Tax Net Payable'), payable],
   ];
 }
 

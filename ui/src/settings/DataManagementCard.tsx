@@ -5,7 +5,7 @@ import { Database, DatabaseBackup, Download, Loader2, RotateCcw, Sparkles, Trash
 import { useSessionStore } from '../access/sessionStore';
 import { getSalesExportPage } from '../sales/billService';
 import { downloadTextFile } from '../platform/download';
-import { convertAmountRounded, currencyNoteLines } from '../shared/currency';
+import { convertAmountRounded, convertedDecimals, currencyNoteLines } from '../shared/currency';
 import { errorText, showToast } from '../shared/toast';
 import { BackupRestoreBox } from './BackupRestoreBox';
 import { factoryReset, populateDemoStore, removeAllData } from './dataActions';
@@ -41,6 +41,7 @@ export function DataManagementCard() {
       const csv = await buildSalesCsv({
         page: getSalesExportPage,
         convert: (rupees) => convertAmountRounded(rupees),
+        decimals: convertedDecimals(),
         noteLines: currencyNoteLines(),
         onProgress: (done, total) => setExported(Math.floor((done / total) * 100)),
       });

@@ -2,6 +2,7 @@
 // page at a time with a pause between pages, so a shop with years of bills keeps a live window
 // and a moving progress bar while the file is built.
 import type { SalesExportPage } from '../sales/billService';
+import { csvNumber, csvRow, csvText } from '../shared/csv';
 import { nextTask } from '../shared/nextTask';
 import { localIsoDate, parseStoredStamp } from '../shared/stamp';
 
@@ -25,11 +26,6 @@ export function salesExportFileName(now: Date = new Date()): string {
   return `Storvane_Sales_${localIsoDate(now)}.csv`;
 }
 
-/** Every field quoted, inner quotes doubled. */
-export function quoted(value: string): string {
-  return `"${value.replaceAll('"', '""')}"`;
-}
-
 // The web view's default formats, made once: a formatter per row would cost seconds.
 const defaultDate = new Intl.DateTimeFormat();
 const defaultTime = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: 'numeric', second: 'numeric' });
@@ -47,6 +43,8 @@ export interface SalesExportSource {
   page(limit: number, afterCreatedAt: string | null, afterId: number | null): Promise<SalesExportPage>;
   /** Plain rupees, or the display currency's converted and rounded value. */
   convert(rupees: number): number;
+  /** Decimals the converted amounts are written with at most (2, the paisa, when absent). */
+  decimals?: number;
   /** Currency note lines put before the header ("Currency: USD", ...); none in rupee mode. */
   noteLines: string[];
   /** Bills written so far out of the total. */
@@ -64,9 +62,10 @@ export async function buildSalesCsv(
   pageRows = SALES_EXPORT_PAGE_ROWS,
 ): Promise<string | null> {
   const pause = source.pause ?? nextTask;
-  const amount = (v: number | null) => quoted(String(source.convert(typeof v === 'number' ? v : 0)));
-  const lines: string[] = source.noteLines.map((line) => quoted(`# ${line}`));
-  lines.push(SALES_EXPORT_HEADER.map(quoted).join(','));
+  const decimals = source.decimals ?? 2;
+  const amount = (v: number | null) => csvNumber(source.convert(typeof v === 'number' ? v : 0), decimals);
+  const lines: string[] = source.noteLines.map((line) => csvRow([csvText(`# ${line}`)]));
+  lines.push(csvRow(SALES_EXPORT_HEADER.map(csvText)));
 
   let page = await source.page(pageRows, null, null);
   const total = page.total ?? 0;
@@ -76,18 +75,18 @@ export async function buildSalesCsv(
     for (const [, number, createdAt, salesman, items, gross, gst, discount, net, status] of page.rows) {
       const [date, time] = localDateAndTime(createdAt);
       lines.push(
-        [
-          quoted(number),
-          quoted(date),
-          quoted(time),
-          quoted(salesman ?? ''),
-          quoted(String(items ?? 0)),
+        csvRow([
+          csvText(number),
+          csvText(date),
+          csvText(time),
+          csvText(salesman),
+          csvNumber(items ?? 0, 6),
           amount(gross),
           amount(gst),
           amount(discount),
           amount(net),
-          quoted(status ?? ''),
-        ].join(','),
+          csvText(status),
+        ]),
       );
     }
     done += page.rows.length;
