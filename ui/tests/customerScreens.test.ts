@@ -271,7 +271,7 @@ describe('customer profile', () => {
         }),
       );
     }
-    await call('voidBill', bills[11].id);
+    await call('voidBill', bills[11].id, { reason: 'Returned' });
     const own = await call('createCoupon', { type: 'FLAT', value: 100, customerId: id, expiresInDays: 30 });
     const used = await call('createCoupon', { type: 'FLAT', value: 50, customerId: id });
     await call('updateCoupon', used.id, { usage_limit: 0 });
