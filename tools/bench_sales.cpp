@@ -135,9 +135,11 @@ int main(int argc, char** argv) {
             lastNumber = bill["bill_number"];
         });
         std::size_t next = 0;
-        for (int i = 0; i < warmUp; ++i) call(core, "voidBill", json::array({billIds.at(next++)}));
-        const Timing voided =
-            timeCalls(runs, [&] { call(core, "voidBill", json::array({billIds.at(next++)})); });
+        for (int i = 0; i < warmUp; ++i)
+            call(core, "voidBill", json::array({billIds.at(next++), {{"reason", "Bench"}}}));
+        const Timing voided = timeCalls(runs, [&] {
+            call(core, "voidBill", json::array({billIds.at(next++), {{"reason", "Bench"}}}));
+        });
         const auto* log = static_cast<sv::MemoryLog*>(ports.log.get());
         std::size_t warnings = 0;
         for (const auto& l : log->lines) warnings += l.level == sv::LogLevel::Warning;

@@ -1,5 +1,6 @@
 #include "data/open.h"
 
+#include "data/audit.h"
 #include "data/last_sales.h"
 #include "data/migrations.h"
 #include "data/schema.h"
@@ -45,6 +46,7 @@ void upgradeOpenedDatabase(Core& core) {
         runMigrationList(core);  // every step guards itself
         createLookupIndexes(core);
         keepLastSales(core);
+        keepAuditAppendOnly(core);
         setForeignKeys(db, false);
     });
     core.requestSave();
@@ -61,6 +63,7 @@ void createDatabase(Core& core, bool withDemoProducts) {
         runLastMigrations(core);
         createLookupIndexes(core);
         keepLastSales(core);
+        keepAuditAppendOnly(core);
         setForeignKeys(db, false);
     });
     core.requestSave();

@@ -13,14 +13,20 @@ namespace sv {
 void registerDataOperations(Registry& r) {
     r.add("getSettings", [](Core& s, const json&) { return getSettings(s); });
     r.add("setSetting", [](Core& s, const json& a) {
-        return json(setSetting(s, argString(a, 0), argString(a, 1)));
+        // [key, value, actingUser?]: who changed it, for the audit row.
+        return json(setSetting(s, argString(a, 0), argString(a, 1),
+                               hasArg(a, 2) ? arg(a, 2) : json("SYSTEM")));
     });
     r.add("seedExpenseCategories", [](Core& s, const json&) {
         seedExpenseCategories(s);
         return json(nullptr);
     });
-    r.add("wipeBusinessData", [](Core& s, const json&) {
-        wipeBusinessData(s);
+    // [withAuditTrail?]: true only for the factory reset, which empties the audit trail too.
+    r.add("wipeBusinessData", [](Core& s, const json& a) {
+        const bool withAuditTrail = hasArg(a, 0) && arg(a, 0).is_boolean() && arg(a, 0).get<bool>();
+        if (hasArg(a, 0) && !arg(a, 0).is_boolean())
+            throw Error("Whether the audit trail goes too must be true or false");
+        wipeBusinessData(s, withAuditTrail);
         return json(nullptr);
     });
     // [{seed?}]: a whole number from 0 to 2^53 repeats a store; without one the clock picks.

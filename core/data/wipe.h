@@ -1,5 +1,5 @@
 // Removing the shop's business data while keeping users, settings, loyalty rates, expense
-// categories and budgets.
+// categories and budgets. The audit trail stays, except on a factory reset.
 #pragma once
 
 #include <vector>
@@ -9,10 +9,11 @@
 namespace sv {
 
 // The statements that empty the business tables, children before parents, and reset their id
-// sequences so new rows start at 1. Meant to run inside a caller's transaction.
-std::vector<Step> wipeBusinessDataSteps();
+// sequences so new rows start at 1. With `withAuditTrail` (the factory reset) the audit trail is
+// emptied too. Meant to run inside a caller's transaction.
+std::vector<Step> wipeBusinessDataSteps(bool withAuditTrail = false);
 
 // Runs those statements in one transaction; on any error nothing is deleted.
-void wipeBusinessData(Core& core);
+void wipeBusinessData(Core& core, bool withAuditTrail = false);
 
 }  // namespace sv

@@ -2,6 +2,7 @@
 #include "api/operations.h"
 
 #include "reports/anomaly_audit.h"
+#include "reports/audit_log.h"
 #include "reports/dead_stock.h"
 #include "reports/gst_portal.h"
 #include "reports/gst_returns.h"
@@ -11,6 +12,22 @@ namespace sv {
 
 void registerReportOperations(Registry& r) {
     using namespace reports;
+    // [viewerId, {kind?, from?, to?, search?, beforeId?, limit?}]: a page of the audit trail.
+    r.add("getAuditLog", [](Core& s, const json& a) {
+        const std::int64_t viewer = argInt(a, 0);
+        AuditLogFilter f;
+        if (hasArg(a, 1)) {
+            const Fields q(a, 1, "audit log filter",
+                           {"kind", "from", "to", "search", "beforeId", "limit"});
+            if (q.has("kind")) f.kind = q.text("kind");
+            if (q.has("from")) f.from = q.text("from");
+            if (q.has("to")) f.to = q.text("to");
+            f.search = q.text("search", "");
+            if (q.has("beforeId")) f.beforeId = q.integer("beforeId");
+            if (q.has("limit")) f.limit = q.integer("limit");
+        }
+        return getAuditLog(s, viewer, f);
+    });
     // Why the shop's GSTIN would not pass the portal, or null: the settings screen checks with it.
     r.add("checkGstin", [](Core&, const json& a) {
         const auto problem = gstinProblem(argString(a, 0));

@@ -8,6 +8,7 @@
 #include "customers/loyalty_config.h"
 #include "customers/referrals.h"
 #include "data/audit.h"
+#include "data/text.h"
 
 namespace sv::sales {
 namespace {
@@ -103,7 +104,13 @@ json createBill(Core& core, const BillInput& input) {
     return bill;
 }
 
-void voidBill(Core& core, std::int64_t billId) {
+void voidBill(Core& core, std::int64_t billId, const std::string& reason, const json& actingUser) {
+    // One line in the trail, whatever was typed.
+    std::string why = reason;
+    for (char& c : why)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    why = trim(why);
+    if (why.empty()) throw Error("A void needs a reason");
     const json bill = getBillById(core, billId);
     if (bill.is_null()) throw Error("Bill not found");
     if (bill.value("status", json()) == "VOID") throw Error("Bill is already voided");
@@ -111,6 +118,12 @@ void voidBill(Core& core, std::int64_t billId) {
     std::vector<Step> steps = voidStatements(bill, items, nowStamp(core));
     for (auto& step : customers::buildPointsReversalOps(core, billId))
         steps.push_back(std::move(step));
+    const json number = bill.value("bill_number", json());
+    const double amount = asNumber(bill.value("net_amount", json())).value_or(0);
+    steps.push_back(auditStep(
+        core, actingUser, "VOID_BILL",
+        "Bill " + (number.is_string() ? number.get<std::string>() : number.dump()) +
+            " voided. Amount: " + core.ports().amount->format(amount) + ". Reason: " + why));
     core.db().runTransaction(steps);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/core.h"
 #include "sales/bill_statements.h"
@@ -14,8 +15,10 @@ namespace sv::sales {
 // A failure before or inside the transaction fails with the engine's message, nothing written.
 json createBill(Core& core, const BillInput& input);
 
-// Fails with "Bill not found" or "Bill is already voided" before writing anything.
-void voidBill(Core& core, std::int64_t billId);
+// Voids the bill and writes its VOID_BILL audit row (number, amount, reason) in one transaction.
+// Fails with "A void needs a reason", "Bill not found" or "Bill is already voided" before
+// writing anything. `actingUser` is who voided it, as the audit row holds it.
+void voidBill(Core& core, std::int64_t billId, const std::string& reason, const json& actingUser);
 
 json getBillById(Core& core, std::int64_t billId);
 json getBillItems(Core& core, std::int64_t billId);

@@ -83,8 +83,13 @@ void registerSalesQueries(Registry& r) {
 
 void registerSalesOperations(Registry& r) {
     r.add("createBill", [](Core& s, const json& a) { return sales::createBill(s, billInput(a)); });
+    // [billId, {reason, actingUser?}]: the reason is required; the audit row names the user.
     r.add("voidBill", [](Core& s, const json& a) {
-        sales::voidBill(s, argInt(a, 0));
+        const std::int64_t billId = argInt(a, 0);
+        if (!hasArg(a, 1)) throw Error("A void needs a reason");
+        const Fields how(a, 1, "void", {"reason", "actingUser"});
+        sales::voidBill(s, billId, how.text("reason", ""),
+                        how.has("actingUser") ? how.at("actingUser") : json("SYSTEM"));
         return json(nullptr);
     });
     r.add("getBillById",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/registry.h"
+#include "common/stamps.h"
 #include "data/open.h"
 #include "test_support.h"
 
@@ -493,6 +494,105 @@ TEST(BoundaryEnvelope, BirthdayCouponsSkipEntriesThatAreNoCustomerRecord) {
         answerOf(core, "issueBirthdayCoupons", "[[1, \"x\", null, []], \"2024-06-10\"]");
     ASSERT_EQ(answer["ok"], true) << answer.dump();
     EXPECT_EQ(answer["result"], sv::json::array());
+}
+
+}  // namespace
+
+namespace {
+
+// Random bytes as a JSON string: sometimes escaped code points (NUL and controls included),
+// sometimes raw bytes that need not be UTF-8 at all.
+std::string randomJsonText(sv::SplitMixRandom& random) {
+    const bool raw = random.below(2) == 0;
+    std::string out = "\"";
+    for (std::uint64_t n = random.below(24); n > 0; --n) {
+        const auto byte = static_cast<unsigned>(random.below(256));
+        if (!raw || byte < 0x20 || byte == '"' || byte == '\\') {
+            static const char* hex = "0123456789abcdef";
+            out += std::string("\\u00") + hex[byte >> 4] + hex[byte & 15];
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out + "\"";
+}
+
+// The owner's audit filter fed random bytes in every field: an envelope every time, and a page
+// that keeps to the filter whenever one comes back.
+TEST(BoundaryEnvelope, TheAuditFilterTakesRandomBytes) {
+    svtest::Core core;
+    sv::createDatabase(core, false);
+    sv::SplitMixRandom random(fuzzSeed());
+    const char* kinds[] = {"CREATE_BILL", "VOID_BILL", "SETTING_CHANGED"};
+    for (int i = 0; i < 300; ++i)
+        core.db().execute(
+            "INSERT INTO audit_log (user_id, action, details, created_at) VALUES (?, ?, ?, ?)",
+            json::array({i % 4 == 0 ? "1" : "SYSTEM", kinds[i % 3],
+                         "row " + std::to_string(i) + " 100% _x_",
+                         sv::utcStamp(1717000000 + i * 7200)}));
+    const std::string owner =
+        sv::json(core.db().queryOne("SELECT id FROM users WHERE role = 'SUPERADMIN'")["id"]).dump();
+    const char* fields[] = {"kind", "from", "to", "search", "beforeId", "limit"};
+    int answered = 0;
+    for (int c = 0; c < 400; ++c) {
+        std::string filter = "{";
+        json expectKind;
+        for (const char* field : fields) {
+            if (random.below(2)) continue;
+            // Random bytes, a number, or a value of the field's own sort.
+            const std::string name = field;
+            std::string value;
+            switch (random.below(4)) {
+                case 0:
+                    value = randomJsonText(random);
+                    break;
+                case 1:
+                    value = std::to_string(static_cast<std::int64_t>(random.below(400)) - 50);
+                    break;
+                default:
+                    if (name == "kind")
+                        value = std::string("\"") + kinds[random.below(3)] + "\"";
+                    else if (name == "from" || name == "to")
+                        value = "\"2024-05-" + std::to_string(10 + random.below(20)) + "\"";
+                    else if (name == "search")
+                        value = random.below(2) ? "\"100%\"" : "\"row 1\"";
+                    else
+                        value = std::to_string(random.below(320));
+            }
+            if (filter.size() > 1) filter += ",";
+            filter += std::string("\"") + field + "\":" + value;
+        }
+        filter += "}";
+        const std::string args = "[" + owner + "," + filter + "]";
+        const std::string answer = sv::operations().call(core, "getAuditLog", args);
+        const std::string fault = envelopeFault(answer, false);
+        ASSERT_EQ(fault, "") << printable(args);
+        const json e = json::parse(answer);
+        EXPECT_FALSE(e["save"].get<bool>()) << printable(args);
+        if (!e["ok"].get<bool>()) continue;
+        ++answered;
+        const json parsed = json::parse(filter);
+        const json& page = e["result"];
+        std::int64_t previous = INT64_MAX;
+        for (const json& row : page["rows"]) {
+            const std::int64_t id = row[0].get<std::int64_t>();
+            EXPECT_LT(id, previous) << printable(args);
+            previous = id;
+            if (parsed.contains("kind")) {
+                EXPECT_EQ(row[4], parsed["kind"]) << printable(args);
+            }
+            if (parsed.contains("beforeId")) {
+                EXPECT_LT(id, parsed["beforeId"].get<double>()) << printable(args);
+            }
+        }
+        if (page.contains("total")) {
+            EXPECT_GE(page["total"].get<std::size_t>(), page["rows"].size()) << printable(args);
+        }
+        EXPECT_TRUE(json::parse(sv::operations().call(core, "getSettings", "[]"))["ok"]);
+    }
+    // Enough of the draws are well formed to reach the reader itself.
+    EXPECT_GT(answered, 40);
+    EXPECT_EQ(core.db().queryOne("SELECT COUNT(*) AS n FROM audit_log")["n"], 300);
 }
 
 }  // namespace

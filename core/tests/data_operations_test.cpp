@@ -164,7 +164,7 @@ TEST_F(DataOperations, BoundaryEnvelopes) {
             found = true;
         }
     EXPECT_TRUE(found);
-    EXPECT_EQ(db().queryOne("SELECT user_id, details FROM audit_log"),
+    EXPECT_EQ(db().queryOne("SELECT user_id, details FROM audit_log WHERE action = 'CREATE_BILL'"),
               json::parse(R"({"user_id":"5","details":""})"));
 
     // listUsers: SUPERADMIN, then CASHIER, then ADMIN (role descending as text), never the PIN.

@@ -266,16 +266,21 @@ TEST_F(DemoStore, SeedArgumentIsAWholeNumberInARecord) {
 
 TEST_F(DemoStore, WipeEmptiesBusinessTablesRestartsIdsAndKeepsTheRest) {
     sv::generateDemoStore(core, 8);
-    const char* kept[] = {"users", "settings", "loyalty_config", "expense_categories", "budgets"};
+    // The audit trail outlives a removal of the business data; only a factory reset takes it.
+    const char* kept[] = {"users",   "settings", "loyalty_config", "expense_categories",
+                          "budgets", "audit_log"};
     std::vector<std::string> before;
     for (const char* table : kept) before.push_back(dump(core, table));
 
     const json answer = call("wipeBusinessData", "[]");
     ASSERT_EQ(answer["ok"], true);
     EXPECT_EQ(answer["save"], true);
+    ASSERT_GT(n("SELECT COUNT(*) AS n FROM audit_log"), 0);
     for (const char* table : kBusinessTables) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(n(std::string("SELECT COUNT(*) AS n FROM ") + table), 0);
+        if (std::string(table) != "audit_log") {
+            EXPECT_EQ(n(std::string("SELECT COUNT(*) AS n FROM ") + table), 0);
+        }
     }
     for (std::size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(dump(core, kept[i]), before[i]);
 

@@ -111,15 +111,18 @@ TEST_F(PageLog, ReplayedBatchesRebuildTheLiveDatabaseAfterALongRandomRun) {
             }
             case 2:
                 if (!bills.empty()) {
-                    const json e = call("voidBill", json::array({bills[pick(int(bills.size()))]}));
+                    const json e =
+                        call("voidBill",
+                             json::array({bills[pick(int(bills.size()))], {{"reason", "Churn"}}}));
                     ASSERT_TRUE(e["ok"].get<bool>() || e["error"] == "Bill is already voided")
                         << e.dump();
                 }
                 break;
             case 3:
                 if (pick(8) == 0) {
-                    // Many rows gone, then VACUUM: the file shrinks and pages move.
-                    db().execute("DELETE FROM audit_log WHERE id % 2 = 0");
+                    // Many rows gone, then VACUUM: the file shrinks and pages move. (The audit
+                    // trail refuses deletes; lines are as plentiful.)
+                    db().execute("DELETE FROM bill_items WHERE id % 2 = 0");
                     db().execScript("VACUUM");
                 }
                 break;

@@ -365,7 +365,8 @@ TEST_F(Sale, AVoidedBillIsAVisitButNoSpendInTheFollowUps) {
     std::vector<std::int64_t> ids;
     for (int i = 0; i < 9; ++i) ids.push_back(bill(args)["id"].get<std::int64_t>());
     for (std::size_t i = 0; i + 1 < ids.size(); ++i)
-        ASSERT_TRUE(call("voidBill", json::array({ids[i]}))["ok"].get<bool>());
+        ASSERT_TRUE(
+            call("voidBill", json::array({ids[i], {{"reason", "Test"}}}))["ok"].get<bool>());
     // Kept: the ninth bill's 4,000. The tenth makes 8,000 (Silver, no 10,000 crossed) and is the
     // tenth visit; counting the voided bills' spend would make it Gold.
     const json tenth = bill(args);

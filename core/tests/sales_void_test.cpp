@@ -1,5 +1,6 @@
-// Voiding a bill: stock, customer totals, coupon use and points come back in one transaction;
-// a second void and an unknown bill fail before anything is written.
+// Voiding a bill: stock, customer totals, coupon use and points come back in one transaction with
+// the void's audit row; a void without a reason, a second void and an unknown bill fail before
+// anything is written.
 #include <string>
 
 #include "sales_fixture.h"
@@ -10,7 +11,14 @@ using sv::json;
 
 class Void : public svtest::SalesDb {
   protected:
-    json voidBill(const json& id) { return call("voidBill", json::array({id})); }
+    json voidBill(const json& id, const json& how = {{"reason", "Wrong item rung up"}}) {
+        return call("voidBill", json::array({id, how}));
+    }
+    json auditRows() {
+        return db().query(
+            "SELECT user_id, action, details, created_at FROM audit_log WHERE action = "
+            "'VOID_BILL' ORDER BY id");
+    }
 };
 
 TEST_F(Void, RestoresStockCouponUseAndPoints) {
@@ -61,8 +69,54 @@ TEST_F(Void, RestoresStockCouponUseAndPoints) {
         {"type":"REDEEM","points":-400,"note":"Redeemed 400 pts → ₹100.00 discount"},
         {"type":"EXPIRE","points":-460,"note":"Points reversed: bill #1 voided"},
         {"type":"EARN","points":400,"note":"Points restored: bill #1 voided"}])"));
-    // The void writes no audit row.
-    EXPECT_EQ(count("audit_log"), 1);
+    // The sale's row, then the void's.
+    EXPECT_EQ(count("audit_log"), 2);
+}
+
+TEST_F(Void, WritesItsAuditRowWithTheNumberAmountAndReasonAtTheVoidsTime) {
+    const std::int64_t p = addProduct("Kettle", 5, 1300, 1180, 18);
+    const json b =
+        bill({{"lines", json::array({line(p, 1, 1180, 0, 18, 1300)})}, {"cashReceived", 2000}});
+    setNow(kNow + 7200);
+    ASSERT_TRUE(voidBill(b["id"], {{"reason", "  Customer returned it\nunopened  "},
+                                   {"actingUser", 1}})["ok"]
+                    .get<bool>());
+    EXPECT_EQ(auditRows(),
+              json::array({{{"user_id", "1"},
+                            {"action", "VOID_BILL"},
+                            {"details", "Bill " + b["bill_number"].get<std::string>() +
+                                            " voided. Amount: ₹1,392.40. Reason: Customer "
+                                            "returned it unopened"},
+                            {"created_at", "2024-06-10 08:13:20"}}}));
+}
+
+TEST_F(Void, WithoutAReasonIsRefusedAndChangesNothing) {
+    const std::int64_t p = addProduct("Mug", 10);
+    const json b = bill({{"lines", json::array({line(p, 2)})}, {"cashReceived", 500}});
+    struct Case {
+        const char* name;
+        json args;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"no second argument", json::array({b["id"]}), "A void needs a reason"},
+        {"empty reason", json::array({b["id"], {{"reason", ""}}}), "A void needs a reason"},
+        {"blanks only", json::array({b["id"], {{"reason", " \t\n\u00a0"}}}),
+         "A void needs a reason"},
+        {"reason left out", json::array({b["id"], {{"actingUser", 1}}}), "A void needs a reason"},
+        {"reason not text", json::array({b["id"], {{"reason", 5}}}),
+         "The void's reason must be text"},
+        {"unknown field", json::array({b["id"], {{"why", "x"}}}),
+         "The void has no field named why"},
+    };
+    const json before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.takeSaveRequest();
+        EXPECT_EQ(call("voidBill", c.args),
+                  json({{"ok", false}, {"error", c.error}, {"save", false}}));
+        EXPECT_EQ(snapshot(), before);
+    }
 }
 
 TEST_F(Void, TwiceFailsTheSecondTimeAndChangesNothing) {

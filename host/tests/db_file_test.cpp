@@ -140,11 +140,13 @@ TEST_F(HostDbFile, EveryBatchOfALongRunLandsAndTheFileMatchesTheCoreDatabase) {
                 break;
             case 2:
                 if (!bills.empty())
-                    core.call("voidBill", sv::json::array({bills.back()})), bills.pop_back();
+                    core.call("voidBill", sv::json::array({bills.back(), {{"reason", "Churn"}}})),
+                        bills.pop_back();
                 break;
             case 3:
                 if (rng() % 10 == 0) {
-                    core.session.db().execute("DELETE FROM audit_log");
+                    // The audit trail refuses deletes; lines are as plentiful.
+                    core.session.db().execute("DELETE FROM bill_items");
                     core.session.db().execScript("VACUUM");
                 }
                 break;
@@ -169,14 +171,14 @@ TEST_F(HostDbFile, EveryBatchOfALongRunLandsAndTheFileMatchesTheCoreDatabase) {
 }
 
 TEST_F(HostDbFile, ATruncatingBatchShrinksTheFile) {
-    std::vector<sv::Step> steps;
+    std::vector<sv::Step> steps = {{"CREATE TABLE scratch (t TEXT)"}};
     for (int i = 0; i < 400; ++i)
-        steps.push_back({"INSERT INTO audit_log (user_id, action, details) VALUES ('u', 'x', ?)",
-                         sv::json::array({std::string(500, 'x')})});
+        steps.push_back(
+            {"INSERT INTO scratch (t) VALUES (?)", sv::json::array({std::string(500, 'x')})});
     core.session.db().runTransaction(steps);
     apply(core.take());
     const auto grown = fs::file_size(path);
-    core.session.db().execute("DELETE FROM audit_log");
+    core.session.db().execute("DELETE FROM scratch");
     core.session.db().execScript("VACUUM");
     const sv::Bytes batch = core.take();
     const sv::PageBatch parsed = sv::parsePageBatch(batch.data(), batch.size());

@@ -118,8 +118,8 @@ async function wasmRound(w) {
             last = bill.bill_number;
           });
           let next = 0;
-          for (let i = 0; i < w.warmUp; i += 1) call('voidBill', [ids[next++]]);
-          const voided = timeCalls(() => call('voidBill', [ids[next++]]));
+          for (let i = 0; i < w.warmUp; i += 1) call('voidBill', [ids[next++], { reason: 'Bench' }]);
+          const voided = timeCalls(() => call('voidBill', [ids[next++], { reason: 'Bench' }]));
           return { lines: lines.length, createBill: { ...create, last }, voidBill: voided };
         },
         { ...w, image: url(w.image) },

@@ -1,7 +1,7 @@
 // The bill history as an administrator uses it: a bill found by part of its number, opened, voided
-// after the confirmation (declined once) and the approval; then the saved image read with sqlite3.
+// with a reason (cancelled once) and the approval; then the saved image read with sqlite3.
 import { describe, expect, it } from 'vitest';
-import type { Dialog, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
@@ -59,22 +59,20 @@ describe('bill history', () => {
     expect(await detail.getByText('🪙 +20 pts').count()).toBe(1);
     await page.screenshot({ path: `${SHOTS}bill-history.png` });
 
-    // Declined: nothing happens.
-    const asked: string[] = [];
-    let accept = false;
-    page.on('dialog', (d: Dialog) => {
-      asked.push(d.message());
-      void (accept ? d.accept() : d.dismiss());
-    });
+    // Cancelled: nothing happens.
     await detail.getByRole('button', { name: /Void & Restore Stock/ }).click();
-    await expect.poll(() => asked.length).toBe(1);
-    expect(asked).toEqual(['Void bill BILL-00011? This will restore inventory stock and cannot be undone.']);
+    const ask = page.getByRole('alertdialog', { name: 'Void Bill' });
+    await ask.getByText('Void bill BILL-00011? This will restore inventory stock and cannot be undone.').waitFor();
+    await ask.getByRole('button', { name: 'Cancel' }).click();
+    await ask.waitFor({ state: 'detached' });
     expect(await listed()).toEqual(['BILL-00012', 'BILL-00011', 'BILL-00010', 'BILL-00001']);
     expect(await stored("SELECT status FROM bills WHERE bill_number = 'BILL-00011'")).toBe('COMPLETED');
 
-    // Accepted: an administrator's approval is given at once.
-    accept = true;
+    // With a reason: an administrator's approval is given at once.
     await detail.getByRole('button', { name: /Void & Restore Stock/ }).click();
+    expect(await ask.getByRole('button', { name: 'Void Bill' }).isDisabled()).toBe(true);
+    await ask.getByLabel('Void reason').fill('Billed twice by mistake');
+    await ask.getByLabel('Void reason').press('Enter');
     await page.locator('.toast', { hasText: '✅ Bill BILL-00011 voided, stock restored.' }).waitFor();
     await waitForListed(['BILL-00012', 'BILL-00010', 'BILL-00001']);
     expect(await page.locator('.bill-detail').count()).toBe(0);
@@ -92,5 +90,11 @@ describe('bill history', () => {
     ).toBe('EARN|20\nEXPIRE|-20');
     expect(q("SELECT used_count FROM coupons WHERE code = 'SAVE50'")).toBe('0');
     expect(q("SELECT COUNT(*) FROM bills WHERE status = 'VOID'")).toBe('1');
+    // The void's audit row: by the signed-in administrator, with the bill, its amount and the reason.
+    expect(
+      q(
+        "SELECT user_id = (SELECT id FROM users WHERE username = 'Admin'), details FROM audit_log WHERE action = 'VOID_BILL'",
+      ),
+    ).toMatch(/^1\|Bill BILL-00011 voided\. Amount: ₹[\d,]+\.\d\d\. Reason: Billed twice by mistake$/);
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // The bill history over the real core in a desktop host: finding a bill, its items, the WhatsApp
-// receipt, and the void with its confirmation, the supervisor's approval and the durable save.
+// receipt, and the void with its reason, the supervisor's approval and the durable save.
 import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createElement, Fragment } from 'react';
 import { afterEach, describe, expect, it, onTestFinished, vi } from 'vitest';
@@ -161,35 +161,70 @@ const listedBills = () =>
     .map((r) => r.getAttribute('data-bill'))
     .filter(Boolean);
 
-async function pressVoid(billNumber: string) {
+async function pressVoid(billNumber: string): Promise<HTMLElement> {
   fireEvent.click(row(billNumber));
   const detail = await screen.findByRole('region', { name: `Bill ${billNumber}` });
   await within(detail).findByText('Cotton Kurta');
   fireEvent.click(within(detail).getByRole('button', { name: /Void & Restore Stock/ }));
+  return screen.findByRole('alertdialog', { name: 'Void Bill' });
+}
+
+/** Presses void, gives the reason and confirms. */
+async function voidFor(billNumber: string, reason: string) {
+  const dialog = await pressVoid(billNumber);
+  fireEvent.change(within(dialog).getByLabelText('Void reason'), { target: { value: reason } });
+  fireEvent.click(within(dialog).getByRole('button', { name: 'Void Bill' }));
 }
 
 describe('voiding a bill', () => {
+  it('asks the question and cannot be confirmed while the reason is blank', async () => {
+    const { host, state } = await shop('ADMIN');
+    const before = await state();
+    const dialog = await pressVoid('BILL-00001');
+    expect(
+      within(dialog).getByText('Void bill BILL-00001? This will restore inventory stock and cannot be undone.'),
+    ).toBeTruthy();
+    const confirm = within(dialog).getByRole<HTMLButtonElement>('button', { name: 'Void Bill' });
+    const reason = within(dialog).getByLabelText('Void reason');
+    for (const [typed, enabled] of [
+      ['', false],
+      ['   ', false],
+      ['\n\t', false],
+      ['Wrong size', true],
+      ['', false],
+    ] as const) {
+      fireEvent.change(reason, { target: { value: typed } });
+      expect(confirm.disabled, JSON.stringify(typed)).toBe(!enabled);
+    }
+    // Enter on a blank reason submits nothing either.
+    fireEvent.keyDown(reason, { key: 'Enter' });
+    fireEvent.submit(confirm.form!);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(screen.getByRole('alertdialog', { name: 'Void Bill' })).toBeTruthy();
+    expect(await state()).toEqual(before);
+    // The host's own yes/no box is no longer asked.
+    expect(host.asked).toEqual([]);
+  });
+
   it.each([
-    ['the confirmation is declined', 'ADMIN', 'No', false],
-    ['the supervisor dialog is closed', 'CASHIER', 'Yes', true],
-  ] as const)('leaves bill, stock, points and coupon untouched when %s', async (_, role, answer, asksSupervisor) => {
-    const { host, toasts, state } = await shop(role);
-    host.answer = answer;
+    ['the void dialog is cancelled', 'ADMIN', false],
+    ['the supervisor dialog is closed', 'CASHIER', true],
+  ] as const)('leaves bill, stock, points and coupon untouched when %s', async (_, role, asksSupervisor) => {
+    const { toasts, state, call } = await shop(role);
     const before = await state();
     expect(before).toMatchObject({ status: 'COMPLETED', stock: STOCK - 4, couponUses: 1 });
     expect(before.points).toBeGreaterThan(0);
 
-    await pressVoid('BILL-00001');
-    await waitFor(() => expect(host.asked).toHaveLength(1));
-    expect(host.asked[0]).toEqual({
-      title: 'Void Bill',
-      message: 'Void bill BILL-00001? This will restore inventory stock and cannot be undone.',
-    });
     if (asksSupervisor) {
+      await voidFor('BILL-00001', 'Wrong size');
       const dialog = await screen.findByRole('dialog', { name: 'Authorization Required' });
       fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+    } else {
+      const dialog = await pressVoid('BILL-00001');
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Cancel' }));
     }
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(screen.queryByRole('alertdialog')).toBeNull();
     // Give a wrongly started void the time to land before looking.
     await new Promise((r) => setTimeout(r, 50));
 
@@ -197,6 +232,8 @@ describe('voiding a bill', () => {
     expect(toasts).toEqual([]);
     expect(listedBills()).toEqual(['BILL-00002', 'BILL-00001']);
     expect(screen.getByRole('region', { name: 'Bill BILL-00001' })).toBeTruthy();
+    const voids = await call('getAuditLog', 1, { kind: 'VOID_BILL' });
+    expect(voids.rows).toEqual([]);
   });
 
   it.each([
@@ -206,7 +243,7 @@ describe('voiding a bill', () => {
     const { host, call, bill, customer, toasts, state } = await shop(role);
     host.hold();
     onTestFinished(() => host.release());
-    await pressVoid('BILL-00001');
+    await voidFor('BILL-00001', '  Customer changed her mind  ');
     if (role === 'CASHIER') {
       const dialog = await screen.findByRole('dialog', { name: 'Authorization Required' });
       for (const digit of SUPERVISOR_PIN) fireEvent.click(within(dialog).getByRole('button', { name: digit }));
@@ -233,12 +270,19 @@ describe('voiding a bill', () => {
     // The voided bill leaves the list and nothing stays expanded.
     await waitFor(() => expect(listedBills()).toEqual(['BILL-00002']));
     expect(screen.queryByRole('region', { name: /^Bill BILL-/ })).toBeNull();
+
+    // The trail names the signed-in user, the bill, its amount and the reason as typed, trimmed.
+    const voids = await call('getAuditLog', 1, { kind: 'VOID_BILL' });
+    expect(voids.rows).toHaveLength(1);
+    const [, , userId, , action, details] = voids.rows[0];
+    expect([userId, action]).toEqual(['9', 'VOID_BILL']);
+    expect(details).toMatch(/^Bill BILL-00001 voided\. Amount: ₹[\d,]+\.\d\d\. Reason: Customer changed her mind$/);
   });
 
   it('is reported as not yet stored when the disk refuses its write', async () => {
     const { host, toasts, state } = await shop('ADMIN');
     host.failWrites.add('storvane.sqlite');
-    await pressVoid('BILL-00001');
+    await voidFor('BILL-00001', 'Damaged');
     await waitFor(() => expect(toasts).toHaveLength(1));
     expect(toasts[0].text).toBe('error: Bill BILL-00001 is voided but could not be written to storage yet');
     expect((await state()).status).toBe('VOID');
@@ -246,8 +290,8 @@ describe('voiding a bill', () => {
 
   it("shows the core's refusal and keeps the list when the bill was voided meanwhile", async () => {
     const { call, bill, toasts } = await shop('ADMIN');
-    await call('voidBill', bill.id);
-    await pressVoid('BILL-00001');
+    await call('voidBill', bill.id, { reason: 'Returned' });
+    await voidFor('BILL-00001', 'Damaged');
     await waitFor(() => expect(toasts.map((t) => t.text)).toEqual(['error: Failed to void: Bill is already voided']));
     expect(listedBills()).toEqual(['BILL-00002', 'BILL-00001']);
   });

@@ -271,7 +271,7 @@ describe('customer profile', () => {
         }),
       );
     }
-    await call('voidBill', bills[11].id);
+    await call('voidBill', bills[11].id, { reason: 'Returned' });
     // Newer still: a namesake's bill, and a walk-in bill that only wrote her name down. Neither is hers.
     const namesake = await call('createCustomer', { name: 'Asha Rao', phone: '9000000003' });
     for (const customerId of [namesake.id, null]) {

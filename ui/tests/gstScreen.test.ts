@@ -109,7 +109,7 @@ async function gstShop(gstin: string, withoutHsn = false) {
   await sale([line(kurta, 2, 499.5), line(milk, 3, 333.33)]);
   await sale([line(kurta, 1, 1250)]);
   const voided = await sale([line(milk, 1, 400)]);
-  await call('voidBill', voided.id);
+  await call('voidBill', voided.id, { reason: 'Returned' });
   if (withoutHsn) await sale([line(await product('Loose Thread', '', 'PC', 18), 1, 20)]);
 
   const { settingsStore } = await import('../src/data/settingsStore');

@@ -87,7 +87,7 @@ describe('profit and loss screen', () => {
     const { call, product, sale } = await shop();
     const kurta = await product('Cotton Kurta', 50, 1120, 12, 300);
     const bill = await sale([line(kurta, 2, 1120)]);
-    await call('voidBill', (await sale([line(kurta, 5, 1120)])).id);
+    await call('voidBill', (await sale([line(kurta, 5, 1120)])).id, { reason: 'Returned' });
     const taxable = bill.net_amount - bill.gst_amount;
     expect(bill.gst_amount).toBeGreaterThan(0);
 

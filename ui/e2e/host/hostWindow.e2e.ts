@@ -539,9 +539,12 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       const voidButton =
         "//*[@role='region' and @aria-label='Bill BILL-00011']//button[contains(., 'Void & Restore Stock')]";
       await until('the void button', () => w.find(voidButton));
-      // The confirmation is the host's own dialog; an administrator's approval is given at once.
+      // The confirmation asks for the reason; an administrator's approval is given at once.
       await w.click(voidButton);
-      await pressReturnInHostDialog('Void Bill');
+      const reason = "//*[@role='alertdialog']//textarea";
+      await until('the void reason field', () => w.find(reason));
+      await w.fill(reason, 'Customer returned it');
+      await w.click("//*[@role='alertdialog']//button[normalize-space(.)='Void Bill']");
       await until('the void toast', () =>
         w.find("//div[contains(@class,'toast') and contains(., 'Bill BILL-00011 voided, stock restored.')]"),
       );
@@ -552,6 +555,9 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(sqlite(home.database, "SELECT stock_quantity FROM products WHERE name = 'Amul Butter 500g'")).toBe('22');
       expect(sqlite(home.database, "SELECT loyalty_points FROM customers WHERE phone = '9876543210'")).toBe('500');
       expect(sqlite(home.database, "SELECT used_count FROM coupons WHERE code = 'SAVE50'")).toBe('0');
+      expect(sqlite(home.database, "SELECT details FROM audit_log WHERE action = 'VOID_BILL'")).toMatch(
+        /^Bill BILL-00011 voided\. Amount: .*\. Reason: Customer returned it$/,
+      );
       expect(sqlite(home.database, 'PRAGMA integrity_check')).toBe('ok');
       await until('the list without the voided bill', async () => ((await w.find(row)) ? null : true));
     } catch (err) {

@@ -16,7 +16,8 @@ export interface SessionState {
   login(pin: string): Promise<LoginResult>;
   completeTotpLogin(): void;
   logout(): void;
-  promptAdmin(): Promise<boolean>;
+  /** `what`: what is asked, for the approver to read ("Void BILL-00012"). */
+  promptAdmin(what?: string): Promise<boolean>;
 }
 
 /** Copies only the four fields the session may hold, whatever the record carried. */
@@ -71,13 +72,13 @@ export const useSessionStore = create<SessionState>()(
         set({ user: null, pendingTotpUser: null, totpRequired: false });
       },
 
-      promptAdmin() {
+      promptAdmin(what) {
         // A newer request replaces one that was never answered.
         pendingAdminRequest?.(false);
         const answer = new Promise<boolean>((resolve) => {
           pendingAdminRequest = resolve;
         });
-        window.dispatchEvent(new Event(ADMIN_AUTH_EVENT));
+        window.dispatchEvent(new CustomEvent<{ what?: string }>(ADMIN_AUTH_EVENT, { detail: { what } }));
         return answer;
       },
     }),
@@ -104,7 +105,7 @@ export const sessionStore = {
   login: (pin: string) => useSessionStore.getState().login(pin),
   completeTotpLogin: () => useSessionStore.getState().completeTotpLogin(),
   logout: () => useSessionStore.getState().logout(),
-  promptAdmin: () => useSessionStore.getState().promptAdmin(),
+  promptAdmin: (what?: string) => useSessionStore.getState().promptAdmin(what),
 };
 
 export const promptAdmin = sessionStore.promptAdmin;

@@ -15,4 +15,6 @@ export interface DemoStoreCounts {
 }
 
 export const generateDemoStore = (seed?: number) => callCore('generateDemoStore', seed === undefined ? {} : { seed });
-export const wipeBusinessData = () => callCore('wipeBusinessData');
+/** Removes the business data; `withAuditTrail` (the factory reset only) empties the audit trail too. */
+export const wipeBusinessData = (withAuditTrail?: boolean) =>
+  withAuditTrail === undefined ? callCore('wipeBusinessData') : callCore('wipeBusinessData', withAuditTrail);

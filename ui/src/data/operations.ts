@@ -41,6 +41,7 @@ import type {
   NewExpense,
 } from '../expenses/expenseService';
 import type { Gstr1PortalFile, Gstr1Record, Gstr3bSummary, HsnRateRow, HsnRow } from '../reports/gstService';
+import type { AuditLogFilter, AuditLogPage } from '../reports/auditLogService';
 import type { AuditResult, DeadStockRow, Gstr1Bill } from '../reports/reportService';
 import type {
   Bill,
@@ -72,9 +73,10 @@ export interface CoreOperations {
 
   // Settings, seeds and the audit trail.
   getSettings: Op<[], SettingRow[]>;
-  setSetting: Op<[key: string, value: string], string>;
+  setSetting: Op<[key: string, value: string, actingUser?: string | number], string>;
   seedExpenseCategories: Op<[], null>;
-  wipeBusinessData: Op<[], null>;
+  /** `withAuditTrail`: true only for the factory reset, which empties the audit trail too. */
+  wipeBusinessData: Op<[withAuditTrail?: boolean], null>;
   generateDemoStore: Op<[options?: { seed?: number }], DemoStoreCounts>;
   writeAudit: Op<[userId: string | number, action: string, details?: string], null>;
 
@@ -178,7 +180,7 @@ export interface CoreOperations {
 
   // Bills.
   createBill: Op<[sale: NewSale], Bill>;
-  voidBill: Op<[billId: number], null>;
+  voidBill: Op<[billId: number, how: { reason: string; actingUser?: string | number }], null>;
   getBillById: Op<[billId: number], Bill | null>;
   getBillItems: Op<[billId: number], BillItem[]>;
 
@@ -216,6 +218,7 @@ export interface CoreOperations {
   runAnomalyAudit: Op<[from: string, to: string], AuditResult>;
   buildAuditCsv: Op<[result: AuditResult], string>;
   getDeadStock: Op<[idleDays?: number], DeadStockRow[]>;
+  getAuditLog: Op<[viewerId: number, filter: AuditLogFilter], AuditLogPage>;
 
   // Salesmen.
   getActiveSalesmen: Op<[], Salesman[]>;
@@ -367,6 +370,7 @@ const NAMES = {
   runAnomalyAudit: true,
   buildAuditCsv: true,
   getDeadStock: true,
+  getAuditLog: true,
   getActiveSalesmen: true,
   addSalesman: true,
   updateSalesman: true,

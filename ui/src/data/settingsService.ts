@@ -6,4 +6,6 @@ export interface SettingRow {
 }
 
 export const getSettings = () => callCore('getSettings');
-export const setSetting = (key: string, value: string) => callCore('setSetting', key, value);
+/** `actingUser` (a user id) is who changed it, for the audit row; left out, the core records SYSTEM. */
+export const setSetting = (key: string, value: string, actingUser?: number) =>
+  actingUser === undefined ? callCore('setSetting', key, value) : callCore('setSetting', key, value, actingUser);

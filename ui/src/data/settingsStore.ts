@@ -34,7 +34,8 @@ export interface SettingsState {
   loaded: boolean;
   load(): Promise<void>;
   get(key: string): string | undefined;
-  setSetting(key: string, value: string): Promise<void>;
+  /** `actingUser`: the signed-in user's id, for the audit row of a real change. */
+  setSetting(key: string, value: string, actingUser?: number): Promise<void>;
 }
 
 export const useSettingsStore = create<SettingsState>()((set, getState) => ({
@@ -60,8 +61,10 @@ export const useSettingsStore = create<SettingsState>()((set, getState) => ({
   },
 
   // The map changes only once the row is written; the core answers the stored (normalised) value.
-  async setSetting(key, value) {
-    const stored = await service.setSetting(key, value);
+  async setSetting(key, value, actingUser) {
+    const stored = await (actingUser === undefined
+      ? service.setSetting(key, value)
+      : service.setSetting(key, value, actingUser));
     set((state) => ({ settings: { ...state.settings, [key]: stored } }));
   },
 }));
@@ -69,5 +72,6 @@ export const useSettingsStore = create<SettingsState>()((set, getState) => ({
 export const settingsStore = {
   load: () => useSettingsStore.getState().load(),
   get: (key: string) => useSettingsStore.getState().get(key),
-  setSetting: (key: string, value: string) => useSettingsStore.getState().setSetting(key, value),
+  setSetting: (key: string, value: string, actingUser?: number) =>
+    useSettingsStore.getState().setSetting(key, value, actingUser),
 };

@@ -8,6 +8,8 @@ import { offerDownload, downloadTextFile } from '../platform/download';
 import { BillHistoryPanel } from '../sales/BillHistoryPanel';
 import { localIsoDate } from '../shared/stamp';
 import { errorText, showToast } from '../shared/toast';
+import { useSessionStore } from '../access/sessionStore';
+import { AuditLogTab } from './AuditLogTab';
 import { AuditPanel } from './AuditPanel';
 import { buildDailySummary } from './dailyReport';
 import { GstReturnCompiler } from './GstReturnCompiler';
@@ -47,8 +49,12 @@ export const REPORT_TABS = [
   ['gst', 'GST & Tax Center'],
   ['bills', 'Bill History'],
   ['audit', 'Security Audit'],
+  ['auditLog', 'Audit Log'],
 ] as const;
 export type ReportTab = (typeof REPORT_TABS)[number][0];
+
+/** The audit trail is the owner's alone. */
+const OWNER_TABS: ReadonlyArray<ReportTab> = ['auditLog'];
 
 // These tabs hold their own state; once opened they stay mounted (hidden) so it survives a switch.
 const HOSTED: ReadonlyArray<ReportTab> = ['gst', 'bills', 'audit'];
@@ -169,6 +175,7 @@ export function ReportsScreen() {
   const [sort, setSort] = useState<ProfitSort>(INITIAL_PROFIT_SORT);
   const { data, loading } = useReports(from, to);
   const today = localIsoDate();
+  const isOwner = useSessionStore((s) => s.user?.role === 'SUPERADMIN');
 
   const show = useCallback((next: ReportTab) => {
     setTab(next);
@@ -215,7 +222,7 @@ export function ReportsScreen() {
       </header>
 
       <div className="inventory-tabs reports-tabs" role="tablist" aria-label="Reports">
-        {REPORT_TABS.map(([id, label]) => (
+        {REPORT_TABS.filter(([id]) => isOwner || !OWNER_TABS.includes(id)).map(([id, label]) => (
           <button
             key={id}
             type="button"
@@ -244,6 +251,7 @@ export function ReportsScreen() {
           />
         )}
         {tab === 'crm' && <CrmLoyaltyTab data={data} />}
+        {tab === 'auditLog' && isOwner && <AuditLogTab />}
         {HOSTED.map(
           (id) =>
             opened.has(id) && (

@@ -1,29 +1,25 @@
 // Recent bills: find one by number or salesman, open it to see its items, send its receipt again
-// on WhatsApp, or void it after a confirmation and the supervisor's approval.
+// on WhatsApp, or void it with a reason after the supervisor's approval.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { promptAdmin } from '../access/sessionStore';
-import { confirmDialog } from '../shared/confirmDialog';
+import { promptAdmin, sessionStore } from '../access/sessionStore';
 import { useCurrency } from '../shared/currency';
 import { localDateTimeOf } from '../shared/stamp';
 import { errorText, showNotice, showToast } from '../shared/toast';
 import { getAllBills, getBillItems, saveBillDurably, voidBill, type Bill, type BillItem } from './billService';
+import { VoidBillDialog } from './VoidBillDialog';
 import { historyReceiptPhone, shareReceiptOnWhatsapp } from './whatsappReceipt';
 import './billHistory.css';
 
 const COLUMNS = 6;
 
 /**
- * Voids the bill once the user confirms and a supervisor approves; true when it was voided. The
+ * Voids the bill for the given reason once a supervisor approves; true when it was voided. The
  * user hears of it only once the void has reached storage, as with a sale.
  */
-export async function voidWithApproval(bill: Pick<Bill, 'id' | 'bill_number'>): Promise<boolean> {
-  const confirmed = await confirmDialog(
-    `Void bill ${bill.bill_number}? This will restore inventory stock and cannot be undone.`,
-    'Void Bill',
-  );
-  if (!confirmed || !(await promptAdmin())) return false;
+export async function voidWithApproval(bill: Pick<Bill, 'id' | 'bill_number'>, reason: string): Promise<boolean> {
+  if (!(await promptAdmin(`Void ${bill.bill_number}`))) return false;
   try {
-    await voidBill(bill.id);
+    await voidBill(bill.id, reason, sessionStore.user?.id);
   } catch (err) {
     showToast(`Failed to void: ${errorText(err)}`, 'error');
     return false;
@@ -44,6 +40,8 @@ export function BillHistoryPanel() {
   const [expandedId, setExpandedId] = useState<number | null>(null);
   const [items, setItems] = useState<ReadonlyMap<number, BillItem[]>>(new Map());
   const [voiding, setVoiding] = useState(false);
+  // The bill whose void is being asked for, with its reason.
+  const [asking, setAsking] = useState<Bill | null>(null);
   // Each bill's items are read once; a read that failed may be tried again.
   const itemReads = useRef(new Set<number>());
   // Only the answer to the latest search is shown, whatever order the answers arrive in.
@@ -99,10 +97,11 @@ export function BillHistoryPanel() {
     }
   };
 
-  const voidOne = async (bill: Bill) => {
+  const voidOne = async (bill: Bill, reason: string) => {
+    setAsking(null);
     setVoiding(true);
     try {
-      if (await voidWithApproval(bill)) {
+      if (await voidWithApproval(bill, reason)) {
         setExpandedId(null);
         await loadBills(search);
       }
@@ -186,7 +185,7 @@ export function BillHistoryPanel() {
                         format={format}
                         voiding={voiding}
                         onWhatsapp={() => void resend(bill)}
-                        onVoid={() => void voidOne(bill)}
+                        onVoid={() => setAsking(bill)}
                       />
                     </td>
                   </tr>
@@ -195,6 +194,13 @@ export function BillHistoryPanel() {
             })}
           </tbody>
         </table>
+      )}
+      {asking && (
+        <VoidBillDialog
+          billNumber={asking.bill_number}
+          onConfirm={(reason) => void voidOne(asking, reason)}
+          onClose={() => setAsking(null)}
+        />
       )}
     </section>
   );

@@ -90,7 +90,9 @@ export const createBill = (sale: NewSale) => callCore('createBill', sale);
  */
 export const saveBillDurably = (): Promise<boolean> => saveDatabaseDurably();
 
-export const voidBill = (billId: number) => callCore('voidBill', billId).then(() => undefined);
+/** Voids the bill; the core refuses a blank reason and writes the reason into the audit trail. */
+export const voidBill = (billId: number, reason: string, actingUser?: number) =>
+  callCore('voidBill', billId, actingUser === undefined ? { reason } : { reason, actingUser }).then(() => undefined);
 export const getBillById = (billId: number) => callCore('getBillById', billId);
 export const getBillItems = (billId: number) => callCore('getBillItems', billId);
 

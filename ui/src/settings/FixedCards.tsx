@@ -2,6 +2,7 @@
 // keyboard shortcuts.
 import { ChevronRight, Printer } from 'lucide-react';
 import { useNavigate } from 'react-router';
+import { sessionStore } from '../access/sessionStore';
 import { useSettingsStore } from '../data/settingsStore';
 import { showToast } from '../shared/toast';
 
@@ -12,7 +13,7 @@ export function HardwareCard() {
   const setSetting = useSettingsStore((s) => s.setSetting);
   const navigate = useNavigate();
   const choose = (value: string) =>
-    setSetting('scanner_mode', value).catch((err: unknown) => {
+    setSetting('scanner_mode', value, sessionStore.user?.id).catch((err: unknown) => {
       console.error('[settings] scanner_mode was not saved:', err);
       showToast('Scanner Mode was not saved', 'error');
     });

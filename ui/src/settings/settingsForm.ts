@@ -1,5 +1,6 @@
 // The settings screen's form: which settings it edits, the checks made before anything is written,
 // and the save that reports each failed write by its name.
+import { sessionStore } from '../access/sessionStore';
 import { updateLoyaltyConfig } from '../customers/loyaltyService';
 import { settingsStore } from '../data/settingsStore';
 import { startDailyReportFromSettings } from '../reports/dailyReport';
@@ -138,7 +139,7 @@ export async function saveSettings(
   for (const key of FORM_KEYS) {
     if ((stored(key) ?? '') === form[key]) continue;
     try {
-      await settingsStore.setSetting(key, form[key]);
+      await settingsStore.setSetting(key, form[key], sessionStore.user?.id);
     } catch (err) {
       console.error(`[settings] ${key} was not saved:`, err);
       failed.push(FIELD_NAMES[key]);
