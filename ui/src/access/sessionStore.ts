@@ -16,7 +16,8 @@ export interface SessionState {
   login(pin: string): Promise<LoginResult>;
   completeTotpLogin(): void;
   logout(): void;
-  promptAdmin(): Promise<boolean>;
+  /** `what` says what is asked, for the supervisor ("Factory Reset"). */
+  promptAdmin(what?: string): Promise<boolean>;
 }
 
 /** Copies only the four fields the session may hold, whatever the record carried. */
@@ -104,7 +105,7 @@ export const sessionStore = {
   login: (pin: string) => useSessionStore.getState().login(pin),
   completeTotpLogin: () => useSessionStore.getState().completeTotpLogin(),
   logout: () => useSessionStore.getState().logout(),
-  promptAdmin: () => useSessionStore.getState().promptAdmin(),
+  promptAdmin: (what?: string) => useSessionStore.getState().promptAdmin(what),
 };
 
 export const promptAdmin = sessionStore.promptAdmin;

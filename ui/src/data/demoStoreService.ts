@@ -15,4 +15,5 @@ export interface DemoStoreCounts {
 }
 
 export const generateDemoStore = (seed?: number) => callCore('generateDemoStore', seed === undefined ? {} : { seed });
-export const wipeBusinessData = () => callCore('wipeBusinessData');
+/** With `withAuditTrail` (the factory reset) the audit trail goes too; otherwise it stays. */
+export const wipeBusinessData = (withAuditTrail?: boolean) => callCore('wipeBusinessData', withAuditTrail);
