@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/audit.h"
+#include "data/backup_pictures.h"
 #include "data/demo_store.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -43,6 +44,12 @@ void registerDataOperations(Registry& r) {
         }
         return generateDemoStore(s, seed);
     });
+    // [[{key, jpeg (hexadecimal)}, ...]]: an empty list drops them.
+    r.add("setBackupPictures", [](Core& s, const json& a) {
+        setBackupPictures(s, arg(a, 0));
+        return json(nullptr);
+    });
+    r.add("getBackupPictures", [](Core& s, const json&) { return getBackupPictures(s); });
     r.add("writeAudit", [](Core& s, const json& a) {
         writeAudit(s, arg(a, 0), argString(a, 1), argStringOr(a, 2, ""));
         return json(nullptr);

@@ -1,6 +1,7 @@
 // The owner's whole-shop data actions on the settings screen: a generated demo store counted in
 // the saved image and shown by every report tab, the sales history exported and read back, all
-// business data removed (after a backup) with ids starting again at 1, and that backup restored.
+// business data removed (after a backup kept in the browser) with ids starting again at 1, and
+// that backup restored.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import type { Dialog, Page } from 'playwright-core';
@@ -124,18 +125,15 @@ describe('data management', () => {
 
     // Remove All Data: the written question, the toast, and an image without business rows.
     reloaded = page.waitForEvent('load', { timeout: 60_000 });
-    const backupDownload = page.waitForEvent('download');
     await page.getByRole('button', { name: 'Remove All Data' }).click();
-    // The shop as it was goes out first, and the toast names the file.
-    const backup = await backupDownload;
-    const backupPath = `${SHOTS}data-management-before-removal.sqlite`;
-    await backup.saveAs(backupPath);
-    await toast(
-      `All business data removed. Restoring a clean app… The data before it is kept in the backup ${backup.suggestedFilename()}.`,
-    ).waitFor();
+    // The shop as it was is kept first, and the notice names the copy.
+    const removed = toast(
+      /All business data removed\. Restoring a clean app… The data before it is kept in the backup Storvane_Backup_[\d_-]+\.sqlite\./,
+    );
+    await removed.waitFor();
+    const backupName = ((await removed.textContent()) ?? '').match(/Storvane_Backup_[\d_-]+\.sqlite/)![0];
     const counts =
       'SELECT (SELECT count(*) FROM products), (SELECT count(*) FROM customers), (SELECT count(*) FROM bills)';
-    expect(queryImage(readFileSync(backupPath), counts)).toBe(`${products}|${customers}|${bills}`);
     expect(dialogs[1].split('\n')).toEqual([
       'Remove All Demo Data?',
       '',
@@ -156,6 +154,16 @@ describe('data management', () => {
     ]);
     await reloaded;
     await settingsShown();
+    // The copy is listed under Backup & Restore; downloaded, it is the shop as it was.
+    const keptRow = page
+      .getByRole('table', { name: 'Automatic backups' })
+      .getByRole('row')
+      .filter({ hasText: backupName });
+    const backupDownload = page.waitForEvent('download');
+    await keptRow.getByRole('button', { name: `Download ${backupName}` }).click();
+    const backupPath = `${SHOTS}data-management-before-removal.sqlite`;
+    await (await backupDownload).saveAs(backupPath);
+    expect(queryImage(readFileSync(backupPath), counts)).toBe(`${products}|${customers}|${bills}`);
     expect(
       await stored(
         'SELECT (SELECT count(*) FROM bills) + (SELECT count(*) FROM products) + (SELECT count(*) FROM customers) + (SELECT count(*) FROM expenses)',

@@ -229,3 +229,137 @@ describe('a whole restore over the real core', () => {
     expect(await storeName(third)).toBe('ZNT Changed Later');
   });
 });
+
+describe('automatic backups kept in the browser', () => {
+  it('keeps the newest five, oldest dropped with their bytes, and lists them newest first', async () => {
+    const { keepBackup, listKeptBackups, readKeptBackup, KEPT_BACKUP_LIMIT } =
+      await import('../src/settings/keptBackups');
+    expect(KEPT_BACKUP_LIMIT).toBe(5);
+    // Kept out of order: the date decides which go, not the order they were written in.
+    const days = [3, 1, 7, 2, 6, 5, 4];
+    for (const day of days)
+      await keepBackup(`b${day}.sqlite`, new Uint8Array(day * 10).fill(day), new Date(2026, 11, day, 9, 0, 0));
+    const listed = await listKeptBackups();
+    expect(listed.map((b) => b.name)).toEqual(['b7.sqlite', 'b6.sqlite', 'b5.sqlite', 'b4.sqlite', 'b3.sqlite']);
+    expect(listed.map((b) => b.size)).toEqual([70, 60, 50, 40, 30]);
+    expect(listed[0].savedAt).toBe(new Date(2026, 11, 7, 9, 0, 0).toISOString());
+    for (const [name, expected] of [
+      ['b7.sqlite', new Uint8Array(70).fill(7)],
+      ['b3.sqlite', new Uint8Array(30).fill(3)],
+      ['b2.sqlite', null],
+      ['b1.sqlite', null],
+    ] as const)
+      expect(await readKeptBackup(name), name).toEqual(expected);
+  });
+});
+
+// Two pictures as the picture store keeps them; the bytes include every value a byte can take.
+const PICTURES = [
+  { key: 'a1b2c3d4e5f6a1b2c3d4e5f6', bytes: Uint8Array.from({ length: 256 }, (_, i) => i) },
+  { key: '0123456789abcdef01234567', bytes: new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0xff, 0xd9]) },
+];
+
+async function storedPictures() {
+  const images = await import('../src/inventory/productImages');
+  const found: Array<{ key: string; bytes: Uint8Array }> = [];
+  for (const { key } of PICTURES) {
+    const blob = await images.readProductImageBlob(key);
+    if (blob) found.push({ key, bytes: new Uint8Array(await blob.arrayBuffer()) });
+  }
+  return found;
+}
+
+describe('product pictures travel with a backup', () => {
+  it('hexadecimal text round-trips every byte', async () => {
+    const { fromHex, toHex } = await backupModule();
+    const cases: Array<[Uint8Array, string]> = [
+      [new Uint8Array([]), ''],
+      [new Uint8Array([0, 15, 16, 255]), '000f10ff'],
+      [PICTURES[0].bytes, Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, '0')).join('')],
+    ];
+    for (const [bytes, hex] of cases) {
+      expect(toHex(bytes)).toBe(hex);
+      expect(fromHex(hex)).toEqual(bytes);
+    }
+  });
+
+  const paths = [
+    {
+      where: 'desktop window',
+      host: () => new BackupHost(),
+      copyOf: async (host: BackupHost | undefined, name: string) => host!.files.get(name) as Uint8Array,
+    },
+    {
+      where: 'browser',
+      host: () => undefined,
+      copyOf: async (_host: BackupHost | undefined, name: string) =>
+        (await (await import('../src/settings/keptBackups')).readKeptBackup(name)) as Uint8Array,
+    },
+  ];
+  for (const path of paths) {
+    it(`in the ${path.where}: the automatic backup carries them, the open database keeps no copy, and a restore puts them back`, async () => {
+      const host = path.host();
+      const app = await loadApp(host);
+      await app.database.initDatabase(PINS);
+      await app.core.callCore('setSetting', 'store_name', 'Pictured Shop');
+      const images = await import('../src/inventory/productImages');
+      await images.writeProductImages(PICTURES);
+      const backup = await backupModule();
+
+      const name = await backup.writeAutomaticBackup(new Date(2026, 11, 17, 9, 30, 0));
+      expect(name).toBe('Storvane_Backup_2026-12-17_09-30-00.sqlite');
+      expect(await app.core.callCore('getBackupPictures')).toEqual([]);
+      const copy = await path.copyOf(host, name);
+      expect(await app.core.checkBackupImage(copy)).toBeNull();
+
+      // The pictures are lost (a factory reset deletes them), then the backup is restored.
+      await new Promise<void>((resolve) => {
+        const request = indexedDB.deleteDatabase(images.IMAGE_DB_NAME);
+        request.onsuccess = request.onerror = request.onblocked = () => resolve();
+      });
+      expect(await storedPictures()).toEqual([]);
+      const outcome = await backup.restoreFromFile(
+        { name, bytes: copy },
+        backup.realRestoreSteps(async () => true),
+        new Date(2026, 11, 17, 10, 0, 0),
+      );
+      expect(outcome.kind).toBe('restored');
+
+      const next = await loadApp(host);
+      await next.database.initDatabase(PINS);
+      expect(await storeName(next)).toBe('ZNT Pictured Shop');
+      const restoredBackup = await backupModule();
+      expect(await restoredBackup.bringBackPictures()).toBe(2);
+      const sortByKey = (list: typeof PICTURES) => [...list].sort((a, b) => a.key.localeCompare(b.key));
+      expect(sortByKey(await storedPictures())).toEqual(sortByKey(PICTURES));
+      // Put back once: the restored database no longer holds them.
+      expect(await next.core.callCore('getBackupPictures')).toEqual([]);
+      expect(await restoredBackup.bringBackPictures()).toBe(0);
+    });
+  }
+
+  it('a backup made by hand carries them too, and a shop without pictures gets no table', async () => {
+    const app = await loadApp();
+    await app.database.initDatabase(PINS);
+    const offered: Uint8Array[] = [];
+    vi.doMock('../src/platform/download', async (original) => ({
+      ...(await original<typeof import('../src/platform/download')>()),
+      offerDownload: async (blob: Blob) => (offered.push(new Uint8Array(await blob.arrayBuffer())), true),
+    }));
+    const backup = await backupModule();
+    const images = await import('../src/inventory/productImages');
+    const picturesIn = async (bytes: Uint8Array) => {
+      const probe = await loadApp();
+      await probe.core.openImage(bytes, PINS);
+      return (await probe.core.callCore('getBackupPictures')).map((p) => p.key).sort();
+    };
+
+    expect(await backup.backUpDatabase()).toMatch(/^Storvane_Backup_/);
+    await images.writeProductImages(PICTURES);
+    expect(await backup.backUpDatabase()).toMatch(/^Storvane_Backup_/);
+    vi.doUnmock('../src/platform/download');
+    expect(offered).toHaveLength(2);
+    expect(await picturesIn(offered[0])).toEqual([]);
+    expect(await picturesIn(offered[1])).toEqual(PICTURES.map((p) => p.key).sort());
+  });
+});

@@ -18,6 +18,8 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.doUnmock('../src/settings/reloadInterface');
   vi.doUnmock('../src/platform/download');
+  vi.doUnmock('../src/settings/keptBackups');
+  vi.doUnmock('../src/settings/dataAudit');
 });
 
 type Row = SalesExportPage['rows'][number];
@@ -181,24 +183,42 @@ async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN', throughStor
   const reloads = vi.fn();
   vi.doMock('../src/settings/reloadInterface', () => ({ reloadInterface: reloads }));
   const downloads: Array<{ content: string; name: string }> = [];
-  const backups: Array<{ bytes: Uint8Array; name: string }> = [];
-  // The backup written before a wipe; a test can make the next one fail.
-  const backupFails = { next: false };
   vi.doMock('../src/platform/download', async (original) => ({
     ...(await original<typeof import('../src/platform/download')>()),
     downloadTextFile: (content: string, name: string) => {
       downloads.push({ content, name });
       return Promise.resolve(true);
     },
-    offerDownload: async (blob: Blob, name: string) => {
-      if (backupFails.next) {
-        backupFails.next = false;
-        throw new Error('disk full');
-      }
-      backups.push({ bytes: new Uint8Array(await blob.arrayBuffer()), name });
-      return true;
-    },
   }));
+  // The automatic backups kept in the browser's storage; a test can make the next one fail.
+  const backups: Array<{ bytes: Uint8Array; name: string }> = [];
+  const backupFails = { next: false };
+  vi.doMock('../src/settings/keptBackups', async (original) => {
+    const real = await original<typeof import('../src/settings/keptBackups')>();
+    return {
+      ...real,
+      keepBackup: async (name: string, image: Uint8Array, at?: Date) => {
+        if (backupFails.next) {
+          backupFails.next = false;
+          throw new Error('disk full');
+        }
+        backups.push({ bytes: image.slice(), name });
+        return real.keepBackup(name, image, at);
+      },
+    };
+  });
+  // Each audit row with the number of bills there were when it was written.
+  const audits: Array<{ action: string; details: string; bills: number }> = [];
+  vi.doMock('../src/settings/dataAudit', async (original) => {
+    const real = await original<typeof import('../src/settings/dataAudit')>();
+    return {
+      ...real,
+      auditDataAction: async (action: Parameters<typeof real.auditDataAction>[0], details: string) => {
+        audits.push({ action, details, bills: (await core.callCore('getAllSalesData')).length });
+        return real.auditDataAction(action, details);
+      },
+    };
+  });
   const { core, database } = await loadApp();
   if (throughStores) await database.initDatabase(PINS);
   else await core.openNew(false, PINS);
@@ -218,19 +238,36 @@ async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN', throughStor
         : (await core.callCore('getAllCustomers')).length;
   const confirm = vi.spyOn(window, 'confirm');
   const click = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
-  return { core, toasts, reloads, downloads, backups, backupFails, count, confirm, click };
+  return { core, toasts, reloads, downloads, backups, backupFails, audits, count, confirm, click };
 }
 
 describe('data management card', () => {
-  it('populates a demo store after confirmation, says what it made and reloads a second later', async () => {
-    const { core, toasts, reloads, count, confirm, click } = await openCard();
+  it('populates a demo store for the owner after confirmation and a kept backup, says what it made and reloads a second later', async () => {
+    const { core, toasts, reloads, backups, backupFails, audits, count, confirm, click } = await openCard(
+      'SUPERADMIN',
+      true,
+    );
+    const before = await count('products');
     confirm.mockReturnValueOnce(false);
     click('Populate Demo');
     await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
     expect(confirm.mock.calls[0][0]).toBe(
       'This will replace all current business data (products, bills, customers, salesmen, expenses) with a freshly generated demo store. Continue?',
     );
-    expect(await count('products')).toBe(0);
+    expect(await count('products')).toBe(before);
+
+    // Without its backup nothing is generated.
+    backupFails.next = true;
+    confirm.mockReturnValueOnce(true);
+    click('Populate Demo');
+    await waitFor(() =>
+      expect(toasts).toContain(
+        'error: The backup before removing could not be written, so nothing was removed: disk full',
+      ),
+    );
+    expect([await count('products'), await count('bills')]).toEqual([before, 0]);
+    expect(backups).toHaveLength(0);
+    expect(audits).toEqual([]);
 
     confirm.mockReturnValueOnce(true);
     click('Populate Demo');
@@ -242,13 +279,31 @@ describe('data management card', () => {
       `success: Demo data generated: ${products} products, ${customers} customers, ${bills} bills!`,
     );
     expect(products).toBeGreaterThanOrEqual(180);
+    expect(backups).toHaveLength(1);
+    expect(toasts).toContain(`info: The data before it is kept in the backup ${backups[0].name}.`);
+    // The backup is the shop before the demo store: its two products, no bills.
+    const probe = await loadApp();
+    await probe.core.openImage(backups[0].bytes, PINS);
+    expect((await probe.core.callCore('getAllProducts')).length).toBe(before);
+    // The backup's row comes before the generation, the demo store's after it.
+    expect(audits.map((a) => [a.action, a.bills > 0])).toEqual([
+      ['BACKUP', false],
+      ['POPULATE_DEMO', true],
+    ]);
+    expect(audits[0].details).toBe(backups[0].name);
+    expect(audits[1].details).toBe(
+      `${products} products, ${customers} customers, ${bills} bills; backup ${backups[0].name}`,
+    );
     expect(reloads).not.toHaveBeenCalled();
     await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 3_000 });
     expect((await core.callCore('getAllSalesData'))[0].bill_number).toMatch(/^BILL-\d{5}$/);
   });
 
   it('removes all business data after the written confirmation and a backup, keeps users and restarts ids', async () => {
-    const { core, toasts, reloads, backups, backupFails, count, confirm, click } = await openCard('SUPERADMIN', true);
+    const { core, toasts, reloads, backups, backupFails, audits, count, confirm, click } = await openCard(
+      'SUPERADMIN',
+      true,
+    );
     await core.callCore('generateDemoStore', { seed: 3 });
     const users = await core.callCore('listUsers');
     const bills = await count('bills');
@@ -287,6 +342,10 @@ describe('data management card', () => {
     expect(REMOVE_ALL_MESSAGE.split('\n')).toHaveLength(16);
     expect([await count('bills'), await count('products'), await count('customers')]).toEqual([0, 0, 0]);
     expect(await core.callCore('listUsers')).toEqual(users);
+    expect(audits).toEqual([
+      { action: 'BACKUP', details: name, bills },
+      { action: 'REMOVE_ALL_DATA', details: `Backup ${name}`, bills: 0 },
+    ]);
     await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 3_000 });
     expect((await core.callCore('findOrCreateCustomer', '9876543210', 'Asha', null, null)).id).toBe(1);
   });
@@ -312,7 +371,7 @@ describe('data management card', () => {
   });
 
   it('resets to factory for the owner: a backup first, then wipes data, deletes product pictures and reloads', async () => {
-    const { core, reloads, backups, toasts, count, confirm, click } = await openCard('SUPERADMIN', true);
+    const { core, reloads, backups, toasts, audits, count, confirm, click } = await openCard('SUPERADMIN', true);
     await core.callCore('generateDemoStore', { seed: 4 });
     const deleted = vi.spyOn(indexedDB, 'deleteDatabase');
     confirm.mockReturnValueOnce(true);
@@ -326,11 +385,23 @@ describe('data management card', () => {
     expect(toasts).toContain(
       `success: Factory reset done. The data before it is kept in the backup ${backups[0].name}.`,
     );
+    expect(audits.map((a) => [a.action, a.details, a.bills === 0])).toEqual([
+      ['BACKUP', backups[0].name, false],
+      ['FACTORY_RESET', `Backup ${backups[0].name}`, true],
+    ]);
   });
 
-  it('shows the factory reset to the owner only', async () => {
-    await openCard('ADMIN');
-    expect(screen.getByRole('button', { name: 'Remove All Data' })).toBeTruthy();
-    expect(screen.queryByRole('button', { name: 'Reset to Factory' })).toBeNull();
+  it('shows the demo store, backups and the factory reset to the owner only', async () => {
+    const cases: Array<['SUPERADMIN' | 'ADMIN', boolean]> = [
+      ['ADMIN', false],
+      ['SUPERADMIN', true],
+    ];
+    for (const [role, shown] of cases) {
+      await openCard(role);
+      expect(screen.getByRole('button', { name: 'Remove All Data' })).toBeTruthy();
+      for (const name of ['Populate Demo', 'Back Up Database', 'Reset to Factory'])
+        expect(screen.queryByRole('button', { name }) !== null, `${role} ${name}`).toBe(shown);
+      cleanup();
+    }
   });
 });

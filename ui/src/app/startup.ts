@@ -9,6 +9,8 @@ import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
 import { startDailyReportFromSettings } from '../reports/dailyReport';
+import { bringBackPictures } from '../settings/backup';
+import { writePendingAudit } from '../settings/dataAudit';
 import { formatAmount } from '../shared/currency/format';
 import { painted } from '../shared/painted';
 import { showToast } from '../shared/toast';
@@ -29,6 +31,13 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
     return;
   }
   void settingsStore.load();
+  try {
+    // A restored backup brings its product pictures and its restore's audit row.
+    await bringBackPictures();
+    await writePendingAudit();
+  } catch (err) {
+    console.warn('[App] The pictures of the restored backup could not be put back:', err);
+  }
   try {
     await seedExpenseCategories();
   } catch (err) {

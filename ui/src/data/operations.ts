@@ -79,6 +79,9 @@ export interface CoreOperations {
   wipeBusinessData: Op<[withAuditTrail?: boolean], null>;
   generateDemoStore: Op<[options?: { seed?: number }], DemoStoreCounts>;
   writeAudit: Op<[userId: string | number, action: string, details?: string], null>;
+  // Product pictures carried by a backup copy; jpeg is hexadecimal. An empty list drops them.
+  setBackupPictures: Op<[pictures: Array<{ key: string; jpeg: string }>], null>;
+  getBackupPictures: Op<[], Array<{ key: string; jpeg: string }>>;
 
   // Users and two-factor codes.
   makeInitialPins: Op<[owner: string, admin: string, cashier: string], InitialPinVerifiers>;
@@ -251,6 +254,8 @@ const NAMES = {
   wipeBusinessData: true,
   generateDemoStore: true,
   writeAudit: true,
+  setBackupPictures: true,
+  getBackupPictures: true,
   makeInitialPins: true,
   findUserByPin: true,
   listUsers: true,

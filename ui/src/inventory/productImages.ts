@@ -145,3 +145,32 @@ export async function readProductImageBlob(key: string): Promise<Blob | null> {
   const record = await withStore('readonly', (store) => store.get(key) as IDBRequest<ImageRecord | undefined>);
   return record?.blob ?? null;
 }
+
+/** A stored picture as a backup carries it: its key and the JPEG's bytes. */
+export interface PictureBytes {
+  key: string;
+  bytes: Uint8Array;
+}
+
+/** Every stored picture, for a backup; none when the picture database is empty or missing. */
+export async function readAllProductImages(): Promise<PictureBytes[]> {
+  const records = await withStore('readonly', (store) => store.getAll() as IDBRequest<ImageRecord[]>);
+  const pictures: PictureBytes[] = [];
+  for (const record of records) {
+    if (!record?.blob) continue;
+    pictures.push({ key: record.key, bytes: new Uint8Array(await record.blob.arrayBuffer()) });
+  }
+  return pictures;
+}
+
+/** Stores the pictures of a restored backup in one transaction, replacing those under the same keys. */
+export async function writeProductImages(pictures: readonly PictureBytes[]): Promise<void> {
+  if (pictures.length === 0) return;
+  await withIdb(IMAGE_SCHEMA, IMAGE_STORE, 'readwrite', (tx) => {
+    const store = tx.objectStore(IMAGE_STORE);
+    for (const { key, bytes } of pictures) {
+      const record: ImageRecord = { key, blob: new Blob([bytes as BlobPart], { type: 'image/jpeg' }) };
+      store.put(record);
+    }
+  });
+}

@@ -1,5 +1,5 @@
-// "Data Management": the sales history export, the demo store, removing all business data and,
-// for the owner, backup and restore and the factory reset.
+// "Data Management": the sales history export and removing all business data and, for the owner,
+// the demo store, backup and restore and the factory reset.
 import { useState } from 'react';
 import { Database, DatabaseBackup, Download, Loader2, RotateCcw, Sparkles, Trash2 } from 'lucide-react';
 import { useSessionStore } from '../access/sessionStore';
@@ -88,29 +88,31 @@ export function DataManagementCard() {
       </button>
       {busy === 'export' && <ProgressBar label="Export progress" percent={exported} />}
 
-      <div className="data-box">
-        <h3 className="data-box-title">
-          <Sparkles size={16} aria-hidden="true" /> Populator
-        </h3>
-        <p className="panel-caption">
-          Generate a full interconnected demo store — products, suppliers, salesmen, customers, 90 days of bills,
-          expenses and loyalty history. Clears existing business data first.
-        </p>
-        <button
-          type="button"
-          className="btn btn-primary"
-          disabled={busy !== null}
-          onClick={() => void run('populate', populateDemoStore)()}
-        >
-          {busy === 'populate' ? (
-            <Loader2 size={16} className="spin" aria-hidden="true" />
-          ) : (
-            <Database size={16} aria-hidden="true" />
-          )}
-          {busy === 'populate' ? 'Populating...' : 'Populate Demo'}
-        </button>
-        {busy === 'populate' && <ProgressBar label="Populate progress" percent={null} />}
-      </div>
+      {isOwner && (
+        <div className="data-box">
+          <h3 className="data-box-title">
+            <Sparkles size={16} aria-hidden="true" /> Populator
+          </h3>
+          <p className="panel-caption">
+            Generate a full interconnected demo store — products, suppliers, salesmen, customers, 90 days of bills,
+            expenses and loyalty history. Clears existing business data first.
+          </p>
+          <button
+            type="button"
+            className="btn btn-primary"
+            disabled={busy !== null}
+            onClick={() => void run('populate', populateDemoStore)()}
+          >
+            {busy === 'populate' ? (
+              <Loader2 size={16} className="spin" aria-hidden="true" />
+            ) : (
+              <Database size={16} aria-hidden="true" />
+            )}
+            {busy === 'populate' ? 'Populating...' : 'Populate Demo'}
+          </button>
+          {busy === 'populate' && <ProgressBar label="Populate progress" percent={null} />}
+        </div>
+      )}
 
       <div className="data-box danger">
         <h3 className="data-box-title">

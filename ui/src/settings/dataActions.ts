@@ -1,6 +1,6 @@
 // The data management card's whole-shop actions: populate a demo store, remove all business data,
 // factory reset, each confirmed first, written durably before the interface reloads.
-import { promptAdmin } from '../access/sessionStore';
+import { promptAdmin, useSessionStore } from '../access/sessionStore';
 import { saveDatabaseDurably } from '../data/database';
 import { generateDemoStore, wipeBusinessData } from '../data/demoStoreService';
 import { IMAGE_DB_NAME } from '../inventory/productImages';
@@ -8,6 +8,7 @@ import { confirmDialog } from '../shared/confirmDialog';
 import { painted } from '../shared/painted';
 import { errorText, showNotice, showToast } from '../shared/toast';
 import { writeAutomaticBackup } from './backup';
+import { auditDataAction } from './dataAudit';
 import { reloadInterface } from './reloadInterface';
 
 export const POPULATE_MESSAGE =
@@ -63,18 +64,37 @@ async function writtenToStores(): Promise<void> {
     console.warn('[DB] The change could not be confirmed as stored; reloading from what the stores hold');
 }
 
-/** True once the demo store is written and a reload is on its way; false when declined or failed. */
+export const OWNER_ONLY = 'Only the owner can do this.';
+
+/**
+ * True once the demo store is written and a reload is on its way; false when declined or failed.
+ * It replaces the shop's data like the other wipes, so it is the owner's, with a backup first.
+ */
 export async function populateDemoStore(onStart: () => void = () => {}): Promise<boolean> {
+  if (useSessionStore.getState().user?.role !== 'SUPERADMIN') {
+    showToast(OWNER_ONLY, 'error');
+    return false;
+  }
   if (!(await confirmDialog(POPULATE_MESSAGE, 'Populate Demo Data'))) return false;
+  if (!(await promptAdmin('Populate Demo'))) {
+    showToast('Populate Demo cancelled', 'info');
+    return false;
+  }
   onStart();
   await painted(); // the busy button and the bar show before the generation holds the window
   try {
+    const kept = await keepBackupFirst();
     const counts = await generateDemoStore();
+    await auditDataAction(
+      'POPULATE_DEMO',
+      `${counts.products} products, ${counts.customers} customers, ${counts.bills} bills; backup ${kept}`,
+    );
     await writtenToStores();
     showToast(
       `Demo data generated: ${counts.products} products, ${counts.customers} customers, ${counts.bills} bills!`,
       'success',
     );
+    showNotice(keptText(kept), 'info');
     setTimeout(reloadInterface, RELOAD_DELAY_MS);
     return true;
   } catch (err) {
@@ -91,6 +111,7 @@ export async function removeAllData(onStart: () => void = () => {}): Promise<boo
   try {
     const kept = await keepBackupFirst();
     await wipeBusinessData();
+    await auditDataAction('REMOVE_ALL_DATA', `Backup ${kept}`);
     await writtenToStores();
     showNotice(`All business data removed. Restoring a clean app… ${keptText(kept)}`, 'success');
     setTimeout(reloadInterface, RELOAD_DELAY_MS);
@@ -120,18 +141,20 @@ export function deleteProductPictures(): Promise<void> {
 /** The owner's reset: business data and product pictures removed, users and settings kept. */
 export async function factoryReset(): Promise<boolean> {
   if (!(await confirmDialog(FACTORY_RESET_MESSAGE, 'Factory Reset'))) return false;
-  if (!(await promptAdmin())) {
+  if (!(await promptAdmin('Factory Reset'))) {
     showToast('Factory reset cancelled', 'info');
     return false;
   }
   let kept: string;
   try {
     kept = await keepBackupFirst();
-    await wipeBusinessData();
+    // The audit trail goes too; the reset's own row is the first of the new one.
+    await wipeBusinessData(true);
   } catch (err) {
     showToast(`Reset failed: ${errorText(err)}`, 'error');
     return false;
   }
+  await auditDataAction('FACTORY_RESET', `Backup ${kept}`);
   await writtenToStores();
   await deleteProductPictures();
   // Kept over the reload until dismissed: it says which backup holds the old data.
