@@ -111,10 +111,9 @@ async function shop(role: 'ADMIN' | 'CASHIER') {
     couponCode: coupon.code,
     couponDiscount: 50,
   });
-  // A walk-in sale where the cashier only wrote the same name down.
+  // A walk-in sale.
   const other = await call('createBill', {
     ...sale,
-    customerName: 'Asha Rao',
     salesmanName: 'Meena',
     paymentMode: 'CASH',
     cashReceived: 1000,
@@ -344,13 +343,13 @@ describe('finding and opening a bill', () => {
     fireEvent.click(row('BILL-00002'));
     const walkIn = await screen.findByRole('region', { name: 'Bill BILL-00002' });
     expect(screen.queryByRole('region', { name: 'Bill BILL-00001' })).toBeNull();
-    // The walk-in bill carries only the name: no customer's number, the person picks the chat.
+    // The walk-in bill has no customer: no number, the person picks the chat.
     await within(walkIn).findByText('Cotton Kurta');
     fireEvent.click(within(walkIn).getByRole('button', { name: '📱 WhatsApp' }));
     await waitFor(() => expect(open).toHaveBeenCalledTimes(2));
     const chooser = new URL(String(open.mock.calls[1][0]));
     expect(chooser.pathname).toBe('/');
-    expect(chooser.searchParams.get('text')).toContain('Customer: Asha Rao');
+    expect(chooser.searchParams.get('text')).toContain('Bill No: BILL-00002');
     fireEvent.click(row('BILL-00002'));
     await waitFor(() => expect(screen.queryByRole('region', { name: /^Bill BILL-/ })).toBeNull());
   });
