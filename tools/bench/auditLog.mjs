@@ -3,7 +3,7 @@
 // medians per figure. The trail is made once from S3 with sqlite3: a CREATE_BILL row per bill at
 // its stamp, a VOID_BILL row two hours after each voided bill, and other kinds spread over the
 // same years to make up 200,000, all in time order.
-//   node tools/bench/auditLog.mjs [--runs N] [--wasm DIR] [--native DIR]
+//   node tools/bench/auditLog.mjs [--runs N] [--wasm DIR] [--native DIR] [--without-s3]
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, renameSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -22,18 +22,36 @@ const benchDir = join(root, 'build', 'bench-audit-log');
 mkdirSync(benchDir, { recursive: true });
 const ROWS = 200_000;
 
-const s3 = benchImage({
-  nativeDir,
-  benchDir: join(nativeDir, 'bench'),
-  name: 's3.sqlite',
-  tool: 'storvane-gen-s3',
-  shared: join(root, 'build', 'bench', 's3.sqlite'),
-});
-const image = join(benchDir, 's3-audit.sqlite');
+// --without-s3: the same trail in an image holding nothing else (the core adds the rest of the
+// schema when it opens it), with bills standing in for S3's over three years; for a machine
+// where the S3 generator is not built.
+const withoutS3 = process.argv.includes('--without-s3');
+const image = join(benchDir, withoutS3 ? 'trail-only.sqlite' : 's3-audit.sqlite');
 if (!existsSync(image)) {
-  console.log(`Writing ${ROWS} audit rows into a copy of S3 (once)...`);
+  console.log(`Writing ${ROWS} audit rows (once)...`);
   const part = `${image}.part`;
-  copyFileSync(s3, part);
+  if (withoutS3) {
+    execFileSync('sqlite3', [
+      part,
+      `CREATE TABLE audit_log (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id TEXT NOT NULL,
+         action TEXT NOT NULL, details TEXT, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);
+       CREATE TABLE bills (id INTEGER PRIMARY KEY, bill_number TEXT, net_amount REAL, status TEXT,
+         created_at DATETIME);
+       WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 165000)
+       INSERT INTO bills SELECT i, printf('BILL-%05d', i), 100 + (i * 37) % 4000,
+         CASE WHEN i % 150 = 0 THEN 'VOID' ELSE 'COMPLETED' END,
+         datetime(unixepoch('2023-12-01') + i * 570, 'unixepoch') FROM k;`,
+    ]);
+  } else {
+    const s3 = benchImage({
+      nativeDir,
+      benchDir: join(nativeDir, 'bench'),
+      name: 's3.sqlite',
+      tool: 'storvane-gen-s3',
+      shared: join(root, 'build', 'bench', 's3.sqlite'),
+    });
+    copyFileSync(s3, part);
+  }
   execFileSync('sqlite3', [
     part,
     `DELETE FROM audit_log;
@@ -62,6 +80,7 @@ if (!existsSync(image)) {
          FROM n, span)
      INSERT INTO audit_log (user_id, action, details, created_at)
        SELECT user_id, action, details, at FROM (SELECT * FROM made UNION ALL SELECT * FROM other) ORDER BY at;
+     ${withoutS3 ? 'DROP TABLE bills;' : ''}
      VACUUM;`,
   ]);
   renameSync(part, image);
