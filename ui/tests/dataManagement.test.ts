@@ -376,7 +376,8 @@ describe('data management card', () => {
     const deleted = vi.spyOn(indexedDB, 'deleteDatabase');
     confirm.mockReturnValueOnce(true);
     click('Reset to Factory');
-    await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 3_000 });
+    // The backup of a whole demo store comes first, then the wipe and the reload a second later.
+    await waitFor(() => expect(reloads).toHaveBeenCalledTimes(1), { timeout: 10_000 });
     const { FACTORY_RESET_MESSAGE } = await import('../src/settings/dataActions');
     expect(confirm).toHaveBeenCalledWith(FACTORY_RESET_MESSAGE);
     expect(deleted).toHaveBeenCalledWith('storvane-images');

@@ -39,46 +39,48 @@ function KeptBackupList({
 }) {
   if (kept.length === 0) return null;
   return (
-    <table className="kept-backups" aria-label="Automatic backups">
-      <caption className="panel-caption">Automatic backups made before data was removed or replaced</caption>
-      <thead>
-        <tr>
-          <th scope="col">Name</th>
-          <th scope="col">Date</th>
-          <th scope="col">Size</th>
-          <th scope="col">Actions</th>
-        </tr>
-      </thead>
-      <tbody>
-        {kept.map((entry) => (
-          <tr key={entry.name}>
-            <td>{entry.name}</td>
-            <td>{new Date(entry.savedAt).toLocaleString()}</td>
-            <td>{sizeText(entry.size)}</td>
-            <td>
-              <button
-                type="button"
-                className="btn btn-secondary btn-small"
-                disabled={disabled}
-                aria-label={`Restore ${entry.name}`}
-                onClick={() => onRestore(entry)}
-              >
-                <RotateCcw size={14} aria-hidden="true" /> Restore
-              </button>
-              <button
-                type="button"
-                className="btn btn-secondary btn-small"
-                disabled={disabled}
-                aria-label={`Download ${entry.name}`}
-                onClick={() => onDownload(entry)}
-              >
-                <Download size={14} aria-hidden="true" /> Download
-              </button>
-            </td>
+    <>
+      <p className="panel-caption">Automatic backups, made before data was removed or replaced:</p>
+      <table className="kept-backups" aria-label="Automatic backups">
+        <thead>
+          <tr>
+            <th scope="col">Name</th>
+            <th scope="col">Date</th>
+            <th scope="col">Size</th>
+            <th scope="col">Actions</th>
           </tr>
-        ))}
-      </tbody>
-    </table>
+        </thead>
+        <tbody>
+          {kept.map((entry) => (
+            <tr key={entry.name}>
+              <td>{entry.name}</td>
+              <td>{new Date(entry.savedAt).toLocaleString()}</td>
+              <td>{sizeText(entry.size)}</td>
+              <td>
+                <button
+                  type="button"
+                  className="btn btn-secondary btn-small"
+                  disabled={disabled}
+                  aria-label={`Restore ${entry.name}`}
+                  onClick={() => onRestore(entry)}
+                >
+                  <RotateCcw size={14} aria-hidden="true" /> Restore
+                </button>
+                <button
+                  type="button"
+                  className="btn btn-secondary btn-small"
+                  disabled={disabled}
+                  aria-label={`Download ${entry.name}`}
+                  onClick={() => onDownload(entry)}
+                >
+                  <Download size={14} aria-hidden="true" /> Download
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </>
   );
 }
 
