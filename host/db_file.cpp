@@ -13,6 +13,7 @@
 
 #include "data/page_batch.h"
 #include "file_service.h"
+#include "ports/ports.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +163,7 @@ std::optional<fs::path> DbFile::checkAtStart(const std::string& stamp) {
     close();
     const fs::path aside = asideName(file_, stamp);
     if (::rename(file_.c_str(), aside.c_str()) != 0) return std::nullopt;
+    setAside_ = aside.filename().string();
     if (fs::exists(journalOf(file_), ec))
         ::rename(journalOf(file_).c_str(), (aside.string() + "-journal").c_str());
     syncDirectory(file_.parent_path());
@@ -347,7 +349,28 @@ void DbFile::replaceImage(std::string_view image) {
     } catch (const std::exception& e) {
         throw DbFileError(500, e.what());
     }
+    setAside_.reset();
     open();
+}
+
+std::string DbFile::issueWriter() {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const Bytes random = sv::defaultPorts().crypto->randomBytes(16);
+    std::string token;
+    for (const auto byte : random) {
+        token += kHex[byte >> 4];
+        token += kHex[byte & 0x0f];
+    }
+    writer_ = token;
+    return token;
+}
+
+bool DbFile::isWriter(std::string_view token) const {
+    if (writer_.empty() || token.size() != writer_.size()) return false;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        differ |= static_cast<unsigned char>(token[i] ^ writer_[i]);
+    return differ == 0;
 }
 
 void DbFile::backupTo(const fs::path& target) {
@@ -414,7 +437,7 @@ bool isDbRequestPath(std::string_view path) {
 }
 
 SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string_view path,
-                              std::string_view body) {
+                              std::string_view body, std::string_view writer) {
     SchemeResponse r;
     auto jsonAnswer = [&r](int status, const nlohmann::json& value) {
         r.status = status;
@@ -422,7 +445,13 @@ SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string
         r.body = value.dump();
     };
     try {
+        const bool write = method == "POST" && (path == "/__db/pages" || path == "/__db/image");
+        if (write && !file.isWriter(writer))
+            throw DbFileError(403, "Another page holds the database file");
         if (path == "/__db/image" && method == "GET") {
+            r.headers.emplace_back(kWriterHeader, file.issueWriter());
+            if (const auto& aside = file.setAsideName())
+                r.headers.emplace_back(kSetAsideHeader, *aside);
             r.mime = "application/octet-stream";
             r.body = file.readImage();
             r.headers.emplace_back("Cache-Control", "no-store");

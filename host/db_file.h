@@ -19,6 +19,10 @@
 namespace sv::host {
 
 inline constexpr std::string_view kDatabaseFileName = "storvane.sqlite";
+// The header that carries the writer token: answered on GET /__db/image, required on writes.
+inline constexpr std::string_view kWriterHeader = "X-Storvane-Writer";
+// On GET /__db/image's 404: the name the damaged file was kept under at start.
+inline constexpr std::string_view kSetAsideHeader = "X-Storvane-Set-Aside";
 
 // A refused or failed request: the status it answers with and the reason.
 struct DbFileError : std::runtime_error {
@@ -85,6 +89,16 @@ class DbFile {
     void holdCandidate(std::string bytes) { candidate_ = std::move(bytes); }
     std::optional<std::string> takeCandidate() { return std::exchange(candidate_, std::nullopt); }
 
+    // Whoever loads the image becomes the one writer: a new token each time, the last one given
+    // out is the only one writes are taken from (a page left over from before a reload, or any
+    // other, is refused).
+    std::string issueWriter();
+    bool isWriter(std::string_view token) const;
+
+    // The file name a damaged file was set aside under by checkAtStart, until a new file is
+    // written in its place.
+    const std::optional<std::string>& setAsideName() const { return setAside_; }
+
     const std::filesystem::path& path() const { return file_; }
     std::optional<std::uint64_t> lastSequence() const { return lastSequence_; }
 
@@ -99,13 +113,17 @@ class DbFile {
     ino_t ino_ = 0;
     std::optional<std::uint64_t> lastSequence_;
     std::optional<std::string> candidate_;
+    std::string writer_;
+    std::optional<std::string> setAside_;
 };
 
 // GET /__db/image, POST /__db/pages, POST /__db/image, GET /__db/candidate (the file chosen for
 // restore, handed out once; 404 when none is held); anything else under /__db/ is 404 or 405.
-// `path` is the request path, `body` the request body.
+// `path` is the request path, `body` the request body, `writer` the request's writer token.
+// GET /__db/image hands out a new token (kWriterHeader) whatever it answers; the two writes are
+// refused with 403 unless they carry the last one.
 SchemeResponse serveDbRequest(DbFile& file, std::string_view method, std::string_view path,
-                              std::string_view body);
+                              std::string_view body, std::string_view writer = {});
 
 // The names a backup may be kept under in the configuration folder, and nothing else:
 // Storvane_Backup_YYYY-MM-DD_HH-MM-SS.sqlite and storvane.before-restore-YYYYMMDD-HHMMSS.sqlite.

@@ -1,8 +1,11 @@
-// Storvane desktop host: builds its context on a thread with a large stack, applies an
-// unattended installation's PINs, then runs the window until it closes.
+// Storvane desktop host: builds its context on a thread with a large stack, takes the
+// configuration folder for this copy alone, applies an unattended installation's PINs, then runs
+// the window until it closes.
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +22,7 @@
 #include "install_config.h"
 #include "ports/ports.h"
 #include "resources.h"
+#include "single_instance.h"
 #include "window.h"
 
 namespace {
@@ -67,6 +71,26 @@ void checkDatabaseFile(const sv::host::AppContext& context) {
                   << "\n";
 }
 
+// Another copy holds the folder: its window comes to the front and this one leaves quietly. When
+// it cannot be reached, the person is told, in a dialog when there is a display.
+int leaveToRunningCopy(const sv::host::AppContext& context, int& argc, char**& argv) {
+    if (sv::host::showRunningCopy(context.dirs.config, std::chrono::seconds(5))) {
+        std::cerr << "[host] Storvane already runs on " << context.dirs.config.string()
+                  << "; its window was brought to the front\n";
+        return 0;
+    }
+    const std::string text(sv::host::kAlreadyRunning);
+    std::cerr << text << "\n";
+    if (gtk_init_check(&argc, &argv)) {
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                                   GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), "Storvane");
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +111,18 @@ int main(int argc, char** argv) {
         return 101;
     }
 
+    // Before anything in the folder is read or written: one copy per folder.
+    std::unique_ptr<sv::host::InstanceLock> instance;
+    try {
+        instance = sv::host::InstanceLock::acquire(job.context->dirs.config);
+    } catch (const std::exception& e) {
+        std::cerr << "running the application failed: " << e.what() << "\n";
+        return 101;
+    }
+    if (!instance) return leaveToRunningCopy(*job.context, argc, argv);
+    if (instance->listener() < 0)
+        std::cerr << "[host] Other copies cannot reach this one; they will say it is running\n";
+
     applyInstallation(*job.context);
     // The check reads the whole file (a third of a second at a busy shop's size); the window,
     // its page and the core load meanwhile, and only the database requests wait for it.
@@ -103,7 +139,7 @@ int main(int argc, char** argv) {
             },
             &context);
     });
-    const int status = sv::host::runApplication(context, argc, argv);
+    const int status = sv::host::runApplication(context, argc, argv, instance.get());
     check.join();
     return status;
 }

@@ -45,6 +45,7 @@ struct Host {
     bool closeAllowed = false;
     guint closeTimer = 0;
     std::unique_ptr<PrintWorker> printWorker;
+    const InstanceLock* instance = nullptr;
 };
 
 // --- the private scheme -------------------------------------------------------------------
@@ -125,9 +126,14 @@ void onSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
                 return;
             }
             const char* method = webkit_uri_scheme_request_get_http_method(request);
+            std::string writer;
+            if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+                if (const char* token =
+                        soup_message_headers_get_one(headers, std::string(kWriterHeader).c_str()))
+                    writer = token;
             auto serve = [context, request, path, method = std::string(method ? method : "GET"),
-                          body = requestBody(request)] {
-                finishWith(request, serveDbRequest(*context->database, method, path, body));
+                          body = requestBody(request), writer] {
+                finishWith(request, serveDbRequest(*context->database, method, path, body, writer));
             };
             if (context->databaseChecked) {
                 serve();
@@ -154,6 +160,9 @@ void replyWithImage(AppContext& context, WebKitUserMessage* message) {
     guint32 status = 200;
     std::string reason;
     GUnixFDList* fds = nullptr;
+    // As GET /__db/image: the page that loads the image is the one writer from now on.
+    const std::string writer = context.database->issueWriter();
+    const std::string aside = context.database->setAsideName().value_or("");
     try {
         // The same opening and checks as GET /__db/image; only the bytes are not read here.
         const ImageFile image = context.database->openImage();
@@ -172,7 +181,8 @@ void replyWithImage(AppContext& context, WebKitUserMessage* message) {
         reason = e.what();
     }
     if (status != 200 && fds) g_clear_object(&fds);
-    GVariant* parameters = g_variant_new(kImageReplyType, status, reason.c_str());
+    GVariant* parameters =
+        g_variant_new(kImageReplyType, status, reason.c_str(), writer.c_str(), aside.c_str());
     webkit_user_message_send_reply(
         message, webkit_user_message_new_with_fd_list(kImageMessage, parameters, fds));
     if (fds) g_object_unref(fds);
@@ -183,8 +193,8 @@ gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer
     auto* context = static_cast<AppContext*>(data);
     if (!showsOwnPage(view)) {
         webkit_user_message_send_reply(
-            message, webkit_user_message_new(kImageMessage,
-                                             g_variant_new(kImageReplyType, 403u, "Forbidden")));
+            message, webkit_user_message_new(
+                         kImageMessage, g_variant_new(kImageReplyType, 403u, "Forbidden", "", "")));
         return TRUE;
     }
     // Like the scheme's database requests, it waits for the start check of the file.
@@ -337,6 +347,17 @@ gboolean onTerminateSignal(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// --- a later copy on the same configuration folder -----------------------------------------
+
+gboolean onOtherCopy(gint, GIOCondition, gpointer data) {
+    auto* host = static_cast<Host*>(data);
+    host->instance->answerOne([host] {
+        std::cerr << "[host] Another copy was started; this window comes to the front\n";
+        gtk_window_present_with_time(GTK_WINDOW(host->window), GDK_CURRENT_TIME);
+    });
+    return G_SOURCE_CONTINUE;
+}
+
 // --- automation (WebKitWebDriver), only when asked for -----------------------------------
 
 WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
@@ -369,7 +390,7 @@ void registerWindowCommands(CommandRouter& router, Host* host) {
 
 }  // namespace
 
-int runApplication(AppContext& context, int& argc, char**& argv) {
+int runApplication(AppContext& context, int& argc, char**& argv, const InstanceLock* instance) {
     g_set_prgname("storvane");
     g_set_application_name(std::string(kProductName).c_str());
     if (!gtk_init_check(&argc, &argv)) {
@@ -472,6 +493,11 @@ int runApplication(AppContext& context, int& argc, char**& argv) {
         return 101;
     }
 
+    guint instanceSource = 0;
+    if (instance && instance->listener() >= 0) {
+        host.instance = instance;
+        instanceSource = g_unix_fd_add(instance->listener(), G_IO_IN, onOtherCopy, &host);
+    }
     const guint termSource = g_unix_signal_add(SIGTERM, onTerminateSignal, &host);
     const guint intSource = g_unix_signal_add(SIGINT, onTerminateSignal, &host);
     webkit_web_view_load_uri(host.view, std::string(kStartUri).c_str());
@@ -479,6 +505,7 @@ int runApplication(AppContext& context, int& argc, char**& argv) {
     gtk_window_present(window);
     gtk_main();
 
+    if (instanceSource) g_source_remove(instanceSource);
     g_source_remove(termSource);
     g_source_remove(intSource);
     g_object_unref(web);

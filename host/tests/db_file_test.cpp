@@ -27,6 +27,12 @@ using test::readText;
 using test::TempDir;
 using test::writeText;
 
+std::optional<std::string> headerOf(const SchemeResponse& r, std::string_view name) {
+    for (const auto& [key, value] : r.headers)
+        if (key == name) return value;
+    return std::nullopt;
+}
+
 // A core as the page runs it, with its own in-memory database.
 struct CoreDb {
     CoreDb() : session(sv::defaultPorts()) {
@@ -274,7 +280,9 @@ TEST(HostDbImage, ReadingTellsMissingFromUnreadable) {
     EXPECT_EQ(statusOf(), 404);
     fs::create_directories(path);  // exists, cannot be read as a file
     EXPECT_EQ(statusOf(), 500);
-    EXPECT_EQ(serveDbRequest(file, "POST", "/__db/image", CoreDb().image()).status, 409);
+    EXPECT_EQ(
+        serveDbRequest(file, "POST", "/__db/image", CoreDb().image(), file.issueWriter()).status,
+        409);
     EXPECT_TRUE(fs::is_directory(path)) << "an unreadable file is never replaced";
     fs::remove(path);
     writeText(path, std::string(8192, 'x'));
@@ -305,7 +313,8 @@ TEST(HostDbImage, TheOpenedImageIsWhatTheRouteServes) {
 
     CoreDb core;
     core.take();
-    ASSERT_EQ(serveDbRequest(file, "POST", "/__db/image", core.image()).status, 200);
+    ASSERT_EQ(serveDbRequest(file, "POST", "/__db/image", core.image(), file.issueWriter()).status,
+              200);
     sale(core, 1, 2, nullptr);
     const sv::Bytes batch = core.take();
     file.applyBatch(batch.data(), batch.size());
@@ -341,20 +350,104 @@ TEST(HostDbImage, RoutesAnswerWithTheirStatusAndBody) {
         {"GET", "/__db/other", "", 404, "application/json"},
         {"POST", "/__db/pages", "junk", 400, "application/json"},
     };
+    // Each read of the image hands out the token the writes that follow carry.
+    std::string writer;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        const SchemeResponse r = serveDbRequest(file, c.method, c.path, c.body);
+        const SchemeResponse r = serveDbRequest(file, c.method, c.path, c.body, writer);
         EXPECT_EQ(r.status, c.status) << r.body;
         EXPECT_EQ(r.mime, c.mime);
+        if (const auto token = headerOf(r, kWriterHeader)) writer = *token;
     }
-    EXPECT_EQ(serveDbRequest(file, "GET", "/__db/image", "").body, image);
+    const SchemeResponse read = serveDbRequest(file, "GET", "/__db/image", "");
+    EXPECT_EQ(read.body, image);
+    writer = headerOf(read, kWriterHeader).value_or("");
     sale(core, 1, 2, nullptr);
     const sv::Bytes batch = core.take();
-    const SchemeResponse r =
-        serveDbRequest(file, "POST", "/__db/pages", std::string(batch.begin(), batch.end()));
+    const SchemeResponse r = serveDbRequest(file, "POST", "/__db/pages",
+                                            std::string(batch.begin(), batch.end()), writer);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, R"({"ok":true})");
     expectSameDatabase(readText(tmp.path() / "storvane.sqlite"), core.image());
+}
+
+// Only the page that loaded the image last may write: one left over from before a reload, or
+// any other writer, is refused and the file stays as it was.
+TEST(HostDbWriter, OnlyTheLastReaderOfTheImageMayWrite) {
+    TempDir tmp;
+    const fs::path path = tmp.path() / "storvane.sqlite";
+    DbFile file(path);
+    CoreDb core;
+    core.take();
+    const std::string first =
+        headerOf(serveDbRequest(file, "GET", "/__db/image", ""), kWriterHeader).value_or("");
+    ASSERT_EQ(first.size(), 32u);
+    ASSERT_EQ(serveDbRequest(file, "POST", "/__db/image", core.image(), first).status, 200);
+    const std::string current =
+        headerOf(serveDbRequest(file, "GET", "/__db/image", ""), kWriterHeader).value_or("");
+    ASSERT_NE(current, first) << "every read hands out a new token";
+    // The extension's message hands out tokens the same way, so it replaces the route's too.
+    DbFile other(tmp.path() / "other.sqlite");
+    const std::string fromMessage = other.issueWriter();
+
+    sale(core, 1, 2, nullptr);
+    const sv::Bytes bytes = core.take();
+    const std::string batch(bytes.begin(), bytes.end());
+    std::string wrongLetter = current;
+    wrongLetter.back() = wrongLetter.back() == 'a' ? 'b' : 'a';
+    const struct {
+        const char* who;
+        std::string token;
+    } refused[] = {
+        {"no token", ""},
+        {"the token before the last read", first},
+        {"one letter off", wrongLetter},
+        {"the last token cut short", current.substr(0, 31)},
+        {"the last token with more after it", current + "0"},
+        {"another file's token", fromMessage},
+    };
+    const std::string before = readText(path);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.who);
+        for (const auto& [route, body] : {std::pair<const char*, std::string>{"/__db/pages", batch},
+                                          {"/__db/image", core.image()}}) {
+            SCOPED_TRACE(route);
+            const SchemeResponse r = serveDbRequest(file, "POST", route, body, c.token);
+            EXPECT_EQ(r.status, 403);
+            EXPECT_NE(r.body.find("\"ok\":false"), std::string::npos) << r.body;
+            EXPECT_EQ(readText(path), before) << "a refused write leaves the file as it was";
+        }
+    }
+    EXPECT_EQ(serveDbRequest(file, "POST", "/__db/pages", batch, current).status, 200);
+    expectSameDatabase(readText(path), core.image());
+
+    // A token given to the window's extension takes over from the route's.
+    const std::string mapped = file.issueWriter();
+    sale(core, 2, 1, nullptr);
+    const sv::Bytes next = core.take();
+    const std::string nextBatch(next.begin(), next.end());
+    EXPECT_EQ(serveDbRequest(file, "POST", "/__db/pages", nextBatch, current).status, 403);
+    EXPECT_EQ(serveDbRequest(file, "POST", "/__db/pages", nextBatch, mapped).status, 200);
+    expectSameDatabase(readText(path), core.image());
+}
+
+// The name a damaged file was kept under is told on the image's 404 until a new file is written.
+TEST(HostDbWriter, TheKeptNameIsToldUntilANewFileIsWritten) {
+    TempDir tmp;
+    const fs::path path = tmp.path() / "storvane.sqlite";
+    writeText(path, std::string(4096 * 2, 'z'));
+    DbFile file(path);
+    ASSERT_TRUE(file.checkAtStart("20261218-093000"));
+    const SchemeResponse missing = serveDbRequest(file, "GET", "/__db/image", "");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(headerOf(missing, kSetAsideHeader), "storvane.corrupt-20261218-093000.sqlite");
+    EXPECT_EQ(file.setAsideName(), "storvane.corrupt-20261218-093000.sqlite");
+    const std::string writer = headerOf(missing, kWriterHeader).value_or("");
+    ASSERT_EQ(serveDbRequest(file, "POST", "/__db/image", CoreDb().image(), writer).status, 200);
+    const SchemeResponse found = serveDbRequest(file, "GET", "/__db/image", "");
+    EXPECT_EQ(found.status, 200);
+    EXPECT_FALSE(headerOf(found, kSetAsideHeader).has_value());
+    EXPECT_FALSE(file.setAsideName().has_value());
 }
 
 // At start a damaged file goes aside under a dated name; a sound one, or one that cannot be
@@ -397,7 +490,10 @@ TEST(HostDbStart, ADamagedFileIsSetAsideAndASoundOneStays) {
             EXPECT_EQ(aside->filename(), "storvane.corrupt-20261216-101500.sqlite");
             EXPECT_EQ(readText(*aside), c.content()) << "kept as it was";
             EXPECT_FALSE(fs::exists(path));
-            EXPECT_EQ(serveDbRequest(file, "GET", "/__db/image", "").status, 404);
+            const SchemeResponse r = serveDbRequest(file, "GET", "/__db/image", "");
+            EXPECT_EQ(r.status, 404);
+            EXPECT_EQ(headerOf(r, kSetAsideHeader), "storvane.corrupt-20261216-101500.sqlite")
+                << "the page is told what the file was kept as";
         } else {
             EXPECT_TRUE(fs::exists(path));
         }

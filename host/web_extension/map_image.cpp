@@ -1,7 +1,7 @@
 // Loaded into the window's web process. It gives the page window.__storvaneMapImage(resolve,
 // reject), which maps storvane.sqlite from a descriptor the host passes in one message and
-// resolves with its bytes as an ArrayBuffer: an image of 80 MiB crosses no IPC piece by piece, as
-// a scheme response does.
+// resolves with its bytes as an ArrayBuffer (null when there is no file) and {writer, setAside}: an
+// image of 80 MiB crosses no IPC piece by piece, as a scheme response does.
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,8 +33,11 @@ struct Call {
     }
 };
 
-void settle(JSCValue* callback, JSCValue* argument) {
-    JSCValue* result = jsc_value_function_call(callback, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
+void settle(JSCValue* callback, JSCValue* argument, JSCValue* more = nullptr) {
+    JSCValue* result =
+        more ? jsc_value_function_call(callback, JSC_TYPE_VALUE, argument, JSC_TYPE_VALUE, more,
+                                       G_TYPE_NONE)
+             : jsc_value_function_call(callback, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
     if (result) g_object_unref(result);
     // A throwing callback is the page's own fault; it must not stay pending in the context.
     jsc_context_clear_exception(jsc_value_get_context(callback));
@@ -103,11 +106,23 @@ void onReply(GObject* source, GAsyncResult* result, gpointer data) {
     }
     guint32 status = 0;
     const gchar* reason = nullptr;
-    g_variant_get(parameters, "(u&s)", &status, &reason);
+    const gchar* writer = nullptr;
+    const gchar* aside = nullptr;
+    g_variant_get(parameters, "(u&s&s&s)", &status, &reason, &writer, &aside);
     JSCContext* context = jsc_value_get_context(call->resolve);
+    // What comes with the file: the page's writer token and the name a damaged file was kept as.
+    JSCValue* info = jsc_value_new_object(context, nullptr, nullptr);
+    JSCValue* writerText = jsc_value_new_string(context, writer);
+    jsc_value_object_set_property(info, "writer", writerText);
+    g_object_unref(writerText);
+    if (aside && *aside) {
+        JSCValue* asideText = jsc_value_new_string(context, aside);
+        jsc_value_object_set_property(info, "setAside", asideText);
+        g_object_unref(asideText);
+    }
     if (status == 404) {
         JSCValue* none = jsc_value_new_null(context);
-        settle(call->resolve, none);
+        settle(call->resolve, none, info);
         g_object_unref(none);
     } else if (status != 200) {
         fail(*call, reason && *reason ? reason : "HTTP " + std::to_string(status));
@@ -120,12 +135,13 @@ void onReply(GObject* source, GAsyncResult* result, gpointer data) {
         JSCValue* buffer = fd >= 0 ? copiedImage(context, fd, &why) : nullptr;
         if (fd >= 0) close(fd);
         if (buffer) {
-            settle(call->resolve, buffer);
+            settle(call->resolve, buffer, info);
             g_object_unref(buffer);
         } else {
             fail(*call, why);
         }
     }
+    g_object_unref(info);
     g_object_unref(reply);
 }
 

@@ -6,7 +6,7 @@ import { serveE2eWeb, type AppServer } from './appServer';
 import { openBrowser, type Session } from './browser';
 import { changedImage, queryImage, savedImage, storeImage } from './image';
 import { SHOP_SQL } from './shop';
-import { firstStart, PINS, signInAs, waitForPath } from './journey';
+import { firstStart, PINS, sellOneButterForCash, signInAs, signInScreen, waitForPath } from './journey';
 
 let server: AppServer;
 let session: Session;
@@ -70,5 +70,43 @@ describe('the database in IndexedDB', () => {
     );
     expect(queryImage(image, 'SELECT product_name, quantity FROM bill_items')).toBe('Amul Butter 500g|1');
     expect(queryImage(image, 'PRAGMA integrity_check')).toBe('ok');
+  });
+});
+
+describe('one tab holds the database', () => {
+  it('a second tab does not open it until "Use here" takes it over from the first', async () => {
+    await firstStart(page, server.url);
+    await storeImage(page, changedImage(await savedImage(page), SHOP_SQL));
+    await page.reload();
+    await signInAs(page, PINS.cashier);
+    await sellOneButterForCash(page);
+    await page.locator('.toast', { hasText: 'Bill BILL-00001 saved successfully' }).waitFor();
+    // The sale's bill, not yet written whole: the page log holds it.
+    const second = await session.context.newPage();
+    await second.goto(server.url);
+
+    const elsewhere = second.getByRole('heading', { name: 'Storvane is open in another tab.' });
+    await elsewhere.waitFor();
+    const useHere = second.getByRole('button', { name: 'Use here' });
+    expect(await useHere.evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await signInScreen(second).count()).toBe(0);
+    // The first tab goes on working meanwhile.
+    expect(await page.locator('.topbar').count()).toBe(1);
+
+    await second.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Storvane was taken over in another tab.' }).waitFor();
+    // The first tab's screen takes no more work.
+    expect(await page.locator('.topbar').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Use here' }).count()).toBe(0);
+
+    await signInScreen(second).waitFor();
+    await signInAs(second, PINS.cashier);
+    await waitForPath(second, '/billing');
+    // The second tab opened what the first stored: its sale is there.
+    const image = await savedImage(second);
+    expect(queryImage(image, 'SELECT bill_number FROM bills')).toBe('BILL-00001');
+    expect(queryImage(image, "SELECT stock_quantity FROM products WHERE name = 'Amul Butter 500g'")).toBe('19');
+    expect(queryImage(image, 'PRAGMA integrity_check')).toBe('ok');
+    await second.close();
   });
 });

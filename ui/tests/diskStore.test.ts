@@ -1,21 +1,25 @@
 // The start image mapped by the window's web-process extension: the page takes it instead of the
 // scheme request, and missing and unreadable keep the meanings the scheme's 404 and 500 have.
 import { describe, expect, it, vi } from 'vitest';
-import { FakeHost, loadApp, PINS, recordLog, sqliteImage, texts, userVersion } from './helpers';
+import { address, browserCopy, FakeHost, loadApp, PINS, recordLog, sqliteImage, texts, userVersion } from './helpers';
 
 const SHOP = 7;
 
 /** Answers as the extension does, over the fake host's file. */
 function mapLikeTheExtension(host: FakeHost, reason: string | null = null): void {
-  vi.stubGlobal('__storvaneMapImage', (resolve: (b: ArrayBuffer | null) => void, reject: (r: string) => void) => {
+  vi.stubGlobal('__storvaneMapImage', (resolve: MapResolve, reject: (r: string) => void) => {
     host.calls.push('map');
     const file = host.files.get('storvane.sqlite');
+    const writer = host.issueWriter();
     setTimeout(() => {
       if (reason !== null) reject(reason);
-      else resolve(file ? file.slice().buffer : null);
+      else if (file) resolve(file.slice().buffer, { writer });
+      else resolve(null, host.setAside ? { writer, setAside: host.setAside } : { writer });
     }, 0);
   });
 }
+
+type MapResolve = (b: ArrayBuffer | null, info?: { writer?: string; setAside?: string }) => void;
 
 const schemeReads = (host: FakeHost) => host.calls.filter((c) => c === 'GET /__db/image');
 
@@ -78,5 +82,89 @@ describe('the start image mapped by the window', () => {
     expect(await app.database.openFromStores(PINS)).toBe('disk');
     expect(schemeReads(host)).toHaveLength(1);
     expect(userVersion(app.core.exportImage(app.mod))).toBe(SHOP);
+  });
+});
+
+describe('a damaged file the host set aside at start', () => {
+  const KEPT = 'storvane.corrupt-20261218-093000.sqlite';
+  it.each([
+    [
+      'through the scheme',
+      false,
+      false,
+      `The database file could not be read and was kept as ${KEPT}. Opened a new database.`,
+    ],
+    ['mapped', true, false, `The database file could not be read and was kept as ${KEPT}. Opened a new database.`],
+    [
+      'through the scheme, with a copy in IndexedDB',
+      false,
+      true,
+      `The database file could not be read and was kept as ${KEPT}. Opened the copy saved at 5 Jan 2025, 7:08 am.`,
+    ],
+    [
+      'mapped, with a copy in IndexedDB',
+      true,
+      true,
+      `The database file could not be read and was kept as ${KEPT}. Opened the copy saved at 5 Jan 2025, 7:08 am.`,
+    ],
+  ])(
+    '%s: the user is told the kept name and what opened, and the file is written anew',
+    async (_, mapped, copy, notice) => {
+      if (copy) await browserCopy('Nashik', new Date(2025, 0, 5, 7, 8, 9));
+      const host = new FakeHost();
+      host.setAside = KEPT;
+      if (mapped) mapLikeTheExtension(host);
+      const app = await loadApp(host);
+
+      expect(await app.database.initDatabase(PINS)).toBe(copy ? 'indexeddb' : 'new');
+      await app.database.settleSaves();
+
+      expect(app.database.takeStartNotices()).toEqual([notice]);
+      if (copy) expect(await address(app)).toBe('Nashik');
+      expect(host.diskWrites).toEqual(['image']);
+      expect(host.setAside).toBeNull();
+    },
+  );
+
+  it('an image the page itself cannot open is kept beside the file under a dated name and named the same way', async () => {
+    const host = new FakeHost();
+    host.files.set('storvane.sqlite', new TextEncoder().encode('SQLite format 3\0'.padEnd(4096, 'x')));
+    const app = await loadApp(host);
+    recordLog();
+
+    expect(await app.database.initDatabase(PINS)).toBe('fresh');
+    await app.database.settleSaves();
+
+    const [notice] = app.database.takeStartNotices();
+    const kept = /kept as (storvane\.corrupt-\d{8}-\d{6}\.sqlite)\. Opened a new database\.$/.exec(notice);
+    expect(notice).toMatch(/^The database file could not be read and was kept as /);
+    expect(kept).not.toBeNull();
+    expect(host.files.has((kept as RegExpExecArray)[1])).toBe(true);
+  });
+});
+
+describe('only the page that read the image last writes the file', () => {
+  it('a page left over from before a reload is refused, the new page is not disturbed', async () => {
+    const host = new FakeHost();
+    host.files.set('storvane.sqlite', sqliteImage(SHOP));
+    const before = await loadApp(host);
+    expect(await before.database.initDatabase(PINS)).toBe('disk');
+    await before.core.callCore('setSetting', 'store_address', 'Pune');
+    expect(await before.database.saveDatabaseDurably()).toBe(true);
+
+    const after = await loadApp(host);
+    expect(await after.database.initDatabase(PINS)).toBe('disk');
+    recordLog();
+    const written = host.diskWrites.length;
+    await before.core.callCore('setSetting', 'store_address', 'Stale');
+    expect(await before.database.saveDatabaseDurably()).toBe(false);
+    await before.database.settleSaves();
+    expect(host.diskWrites).toHaveLength(written);
+
+    await after.core.callCore('setSetting', 'store_address', 'Nashik');
+    expect(await after.database.saveDatabaseDurably()).toBe(true);
+    const check = await loadApp(host);
+    expect(await check.database.openFromStores(PINS)).toBe('disk');
+    expect(await address(check)).toBe('Nashik');
   });
 });

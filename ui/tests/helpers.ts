@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
-import { vi } from 'vitest';
+import { expect, vi } from 'vitest';
 import type { CoreFactory, InitialPinVerifiers } from '../src/data/core';
 import type { StorvaneHost } from '../src/platform/host';
 import { applyBatches, parseBatch } from '../src/data/pageBatch';
@@ -66,6 +66,23 @@ export async function loadApp(host?: FakeHost) {
   return { core: coreModule, database, persistence, mod: await coreModule.loadCore() };
 }
 
+/** IndexedDB holding a database whose store_address is `city`, saved at `at`. */
+export async function browserCopy(city: string, at: Date): Promise<void> {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(at);
+  const app = await loadApp();
+  await app.database.initDatabase(PINS);
+  await app.core.callCore('setSetting', 'store_address', city);
+  expect(await app.database.saveDatabaseDurably()).toBe(true);
+  await app.database.settleSaves();
+  vi.useRealTimers();
+}
+
+export async function address(app: Awaited<ReturnType<typeof loadApp>>): Promise<string | undefined> {
+  const rows = await app.core.callCore('getSettings');
+  return rows.find((r) => r.key === 'store_address')?.value ?? undefined;
+}
+
 /** Placeholder verifiers: opening a database needs all three, their content is the core's business. */
 export const PINS: InitialPinVerifiers = {
   owner: 'owner-verifier',
@@ -86,6 +103,17 @@ export class FakeHost implements StorvaneHost {
   failPages = false;
   /** What reached storvane.sqlite through the scheme, in order: 'pages' or 'image'. */
   diskWrites: Array<'pages' | 'image'> = [];
+  /** Set: the host kept a damaged file under this name at start (told with the image's 404). */
+  setAside: string | null = null;
+  /** The token the last read of the image handed out; as in the host, writes must carry it. */
+  writer: string | null = null;
+  private reads = 0;
+
+  /** A new writer token, as each read of the image (scheme or mapped) hands out. */
+  issueWriter(): string {
+    this.writer = `writer-${++this.reads}`;
+    return this.writer;
+  }
 
   async fetch(url: string, init: RequestInit = {}): Promise<Response> {
     const method = init.method ?? 'GET';
@@ -94,11 +122,19 @@ export class FakeHost implements StorvaneHost {
     const file = this.files.get('storvane.sqlite');
     const fail = (status: number, error: string) => new Response(JSON.stringify({ ok: false, error }), { status });
     if (url === '/__db/image' && method === 'GET') {
-      if (this.unreadable !== null) return new Response(this.unreadable, { status: 500 });
-      return file ? new Response(file.slice(), { status: 200 }) : new Response('', { status: 404 });
+      const headers: Record<string, string> = { 'X-Storvane-Writer': this.issueWriter() };
+      if (this.unreadable !== null) return new Response(this.unreadable, { status: 500, headers });
+      if (file) return new Response(file.slice(), { status: 200, headers });
+      if (this.setAside) headers['X-Storvane-Set-Aside'] = this.setAside;
+      return new Response('', { status: 404, headers });
+    }
+    if (method === 'POST' && (url === '/__db/image' || url === '/__db/pages')) {
+      const token = new Headers(init.headers).get('X-Storvane-Writer');
+      if (this.writer === null || token !== this.writer) return fail(403, 'Another page holds the database file');
     }
     if (url === '/__db/image' && method === 'POST' && body) {
       if (this.failWrites.has('storvane.sqlite')) return fail(500, 'Read-only file system: storvane.sqlite');
+      this.setAside = null;
       this.files.set('storvane.sqlite', body.slice());
       this.diskWrites.push('image');
       return new Response('{"ok":true}', { status: 200 });

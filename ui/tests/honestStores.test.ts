@@ -1,24 +1,7 @@
 // The stores stay honest with each other: a disk file that cannot be read is never written over,
 // and opening anything but the disk file in the host is told to the user.
 import { describe, expect, it, vi } from 'vitest';
-import { FakeHost, loadApp, PINS, recordLog, texts } from './helpers';
-
-/** IndexedDB holding a database whose store_address is `city`, saved at `at`. */
-async function browserCopy(city: string, at: Date): Promise<void> {
-  vi.useFakeTimers({ toFake: ['Date'] });
-  vi.setSystemTime(at);
-  const app = await loadApp();
-  await app.database.initDatabase(PINS);
-  await app.core.callCore('setSetting', 'store_address', city);
-  expect(await app.database.saveDatabaseDurably()).toBe(true);
-  await app.database.settleSaves();
-  vi.useRealTimers();
-}
-
-async function address(app: Awaited<ReturnType<typeof loadApp>>): Promise<string | undefined> {
-  const rows = await app.core.callCore('getSettings');
-  return rows.find((r) => r.key === 'store_address')?.value ?? undefined;
-}
+import { address, browserCopy, FakeHost, loadApp, PINS, recordLog, texts } from './helpers';
 
 describe('a disk file that exists but cannot be read', () => {
   it.each([

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { StartPhase } from '../src/app/startup';
-import { FakeHost, loadApp, recordLog, texts } from './helpers';
+import { address, FakeHost, loadApp, PINS, recordLog, texts } from './helpers';
 
 // The daily ticker needs a page; here only its start is seen.
 const scheduler = vi.hoisted(() => ({ starts: 0 }));
@@ -123,5 +123,70 @@ describe('start sequence', () => {
     const refused = await startup.submitInitialPins('1111', '2222', '3333');
     expect(refused).toMatch(/^The PINs could not be saved/);
     expect(phase()).toBe('setup');
+  });
+});
+
+/** Web Locks as a browser keeps them for one site: exclusive, granted in order, a wait can be given up. */
+class SiteLocks {
+  private held = false;
+  private waiting: Array<() => void> = [];
+
+  async request(_name: string, options: { signal?: AbortSignal }, work: (lock: object) => Promise<unknown>) {
+    if (this.held) {
+      await new Promise<void>((granted, refused) => {
+        this.waiting.push(granted);
+        options.signal?.addEventListener('abort', () => {
+          this.waiting = this.waiting.filter((w) => w !== granted);
+          refused(new DOMException('The request was aborted.', 'AbortError'));
+        });
+      });
+    }
+    this.held = true;
+    try {
+      return await work({});
+    } finally {
+      const next = this.waiting.shift();
+      if (next) next();
+      else this.held = false;
+    }
+  }
+}
+
+describe('two browser tabs of the site', () => {
+  it('the second waits for the first; "Use here" takes the database over once the first has stored its changes', async () => {
+    installPins();
+    vi.stubGlobal('navigator', { locks: new SiteLocks() });
+    const first = await boot();
+    await first.startup.startApplication();
+    expect(first.phase()).toBe('ready');
+
+    const second = await boot();
+    await second.startup.startApplication();
+    expect(second.phase()).toBe('otherTab');
+
+    // A change the first tab made that no save has been asked for yet.
+    await first.core.callCore('setSetting', 'store_address', 'Pune');
+    await second.startup.takeOverHere();
+    expect(first.phase()).toBe('takenOver');
+    expect(second.phase()).toBe('ready');
+    expect(await address(second)).toBe('Pune');
+
+    // Nothing the first tab does now reaches the stores the second one writes.
+    await first.core.callCore('setSetting', 'store_address', 'Stale');
+    await first.database.saveDatabaseDurably();
+    await first.database.settleSaves();
+    const next = await loadApp();
+    expect(await next.database.openFromStores(PINS)).toBe('indexeddb');
+    expect(await address(next)).toBe('Pune');
+  });
+
+  it('without Web Locks every tab opens the database as before', async () => {
+    installPins();
+    vi.stubGlobal('navigator', {});
+    const first = await boot();
+    const second = await boot();
+    await first.startup.startApplication();
+    await second.startup.startApplication();
+    expect([first.phase(), second.phase()]).toEqual(['ready', 'ready']);
   });
 });

@@ -852,4 +852,123 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await w.close();
     }
   }, 300_000);
+
+  /** At the till: one Amul Butter from the quick-add panel, paid in cash, saved; waits for its toast. */
+  async function sellOneButter(w: WindowSession, bill: string): Promise<void> {
+    await w.click("//section[@aria-label='Quick Add']//button[contains(., 'Amul Butter')]");
+    await until('the butter in the cart', () =>
+      w.find("//*[contains(@class,'till-line') and @data-product='Amul Butter 500g']"),
+    );
+    await w.click("//label[span[text()='Cash Tendered']]/input");
+    await w.type('500');
+    await w.chord('s');
+    await until(`the toast of ${bill}`, () =>
+      w.find(`//div[contains(@class,'toast') and contains(., 'Bill ${bill} saved successfully')]`),
+    );
+    await until('the empty cart', () => w.find("//*[text()='Your cart is empty']"));
+  }
+
+  /** Starts the host once more on the home's folder, outside the driver; its exit status and output. */
+  function launchAgain(home: Home): Promise<{ status: number | null; output: string }> {
+    return new Promise((resolve, reject) => {
+      const env = { ...process.env, DISPLAY: display };
+      delete env.STORVANE_AUTOMATION;
+      const child = spawn(home.launcher, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+      let output = '';
+      child.stdout?.on('data', (d: Buffer) => (output += d.toString()));
+      child.stderr?.on('data', (d: Buffer) => (output += d.toString()));
+      const timer = setTimeout(() => {
+        child.kill('SIGKILL');
+        reject(new Error(`the second copy did not leave within 60 s: ${output}`));
+      }, 60_000);
+      child.once('exit', (status) => {
+        clearTimeout(timer);
+        resolve({ status, output });
+      });
+    });
+  }
+
+  it('a second copy on the same configuration folder brings the first forward and leaves; the first keeps every sale', async () => {
+    const home = await seededHome('twice', SHOP_SQL);
+    const w = await openWindow(base, home.launcher);
+    // What each round saw, for the repeated runs that give the figures.
+    const record = (line: object) => {
+      if (process.env.STORVANE_TWO_COPY_LOG)
+        writeFileSync(process.env.STORVANE_TWO_COPY_LOG, `${JSON.stringify(line)}\n`, { flag: 'a' });
+    };
+    try {
+      await signInScreen(w);
+      const firstPid = Number(readFileSync(home.pidFile, 'utf8'));
+      await signIn(w, PINS.cashier);
+      expect(await topBarTitle(w, 'Billing')).toBe('Billing');
+      await sellOneButter(w, 'BILL-00001');
+      const logFrom = statSync(join(root, 'host.log')).size;
+
+      const second = await launchAgain(home);
+      const firstRuns = running(firstPid);
+      const check = sqlite(home.database, 'PRAGMA integrity_check');
+      const bills = sqlite(home.database, 'SELECT group_concat(bill_number) FROM bills');
+      record({ secondExit: second.status, firstRunning: firstRuns, integrity: check, bills });
+      expect(second.status, second.output).toBe(0);
+      expect(second.output).toContain('its window was brought to the front');
+      expect(firstRuns).toBe(true);
+      expect(check).toBe('ok');
+      expect(bills).toBe('BILL-00001');
+      // The first copy heard the second and brought its window forward.
+      await until('the first copy answering', async () =>
+        readFileSync(join(root, 'host.log'), 'utf8').slice(logFrom).includes('Another copy was started') ? true : null,
+      );
+
+      // It goes on working, and its file with it.
+      await sellOneButter(w, 'BILL-00002');
+      expect(sqlite(home.database, 'PRAGMA integrity_check')).toBe('ok');
+      expect(sqlite(home.database, 'SELECT group_concat(bill_number) FROM bills')).toBe('BILL-00001,BILL-00002');
+      expect(sqlite(home.database, "SELECT stock_quantity FROM products WHERE barcode = '8901262150019'")).toBe('18');
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 240_000);
+
+  it('a damaged database file is kept aside at start and the window says under which name until dismissed', async () => {
+    const home = makeHome(root, 'damaged');
+    mkdirSync(join(home.dir, 'config', 'com.storvane.pos'), { recursive: true });
+    // The header of a database and nothing readable after it.
+    const damaged = Buffer.concat([Buffer.from('SQLite format 3\0'), Buffer.alloc(8192 - 16, 0xee)]);
+    writeFileSync(home.database, damaged);
+    const w = await openWindow(base, home.launcher);
+    try {
+      const notice = await until(
+        'the notice',
+        () => w.text("//div[contains(@class,'toast-notice')]/span[contains(@class,'toast-text')]"),
+        60_000,
+      );
+      const kept =
+        /^The database file could not be read and was kept as (storvane\.corrupt-\d{8}-\d{6}\.sqlite)\. Opened a new database\.$/.exec(
+          notice,
+        );
+      expect(kept, notice).not.toBeNull();
+      const keptFile = join(home.dir, 'config', 'com.storvane.pos', (kept as RegExpExecArray)[1]);
+      expect(readFileSync(keptFile).equals(damaged)).toBe(true);
+      await signInScreen(w);
+      await w.screenshot(`${SHOTS}host-damaged-file.png`);
+      // The new database reached the file; the damaged one stays kept as it was.
+      await until('the new database file', async () =>
+        existsSync(home.database) && sqlite(home.database, 'PRAGMA integrity_check') === 'ok' ? true : null,
+      );
+      expect(readdirSync(join(home.dir, 'config', 'com.storvane.pos')).filter((f) => f.includes('corrupt'))).toEqual([
+        (kept as RegExpExecArray)[1],
+      ]);
+      // It stays until the person dismisses it.
+      await w.click("//div[contains(@class,'toast-notice')]//button[text()='Dismiss']");
+      await until('the notice gone', async () =>
+        (await w.find("//div[contains(@class,'toast-notice')]")) === null ? true : null,
+      );
+    } catch (err) {
+      throw new Error(`${(err as Error).message}; log: ${hostLog()}`, { cause: err });
+    } finally {
+      await w.close();
+    }
+  }, 180_000);
 });

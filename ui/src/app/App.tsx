@@ -3,6 +3,7 @@ import '../shared/theme/boot';
 import '../shared/theme/themes.css';
 import './frame.css';
 import { Gate, useGateState } from './Gate';
+import { OtherTab } from './OtherTab';
 import { SetupScreen } from './SetupScreen';
 import { Splash } from './Splash';
 import { StartFailure } from './StartFailure';
@@ -27,6 +28,7 @@ export function App() {
       {phase === 'setup' && <SetupScreen />}
       {phase === 'ready' && <Gate state={gate} />}
       {(phase === 'engineFailed' || phase === 'databaseFailed') && <StartFailure reason={phase} />}
+      {(phase === 'otherTab' || phase === 'takenOver') && <OtherTab takenOver={phase === 'takenOver'} />}
       <ToastArea key={area} />
     </>
   );

@@ -4,18 +4,29 @@ import { create } from 'zustand';
 import { makeInitialPins } from '../access/initialPins';
 import { runRfmTagging } from '../customers/customerService';
 import { loadCore, setAmountFormatter, type InitialPinVerifiers } from '../data/core';
-import { initDatabase, takeStartNotices } from '../data/database';
+import { handOverDatabase, initDatabase, takeStartNotices } from '../data/database';
 import { readInstallConfig, writeInstallConfig } from '../data/installConfig';
 import { seedExpenseCategories } from '../data/seedService';
 import { settingsStore } from '../data/settingsStore';
+import { claimDatabase, takeOverDatabase } from '../data/tabLock';
+import { isHostPresent } from '../platform/host';
 import { startDailyReportFromSettings } from '../reports/dailyReport';
 import { bringBackPictures } from '../settings/backup';
 import { writePendingAudit } from '../settings/dataAudit';
 import { formatAmount } from '../shared/currency/format';
 import { painted } from '../shared/painted';
-import { showToast } from '../shared/toast';
+import { showNotice } from '../shared/toast';
 
-export type StartPhase = 'loading' | 'setup' | 'ready' | 'engineFailed' | 'databaseFailed';
+export type StartPhase =
+  | 'loading'
+  | 'setup'
+  | 'ready'
+  | 'engineFailed'
+  | 'databaseFailed'
+  // Another browser tab of the site holds the database; this one has not opened it.
+  | 'otherTab'
+  // This tab held the database and gave it to another tab; it takes no more work.
+  | 'takenOver';
 
 export const useStartStore = create<{ phase: StartPhase }>(() => ({ phase: 'loading' }));
 
@@ -44,8 +55,9 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
     console.warn('[App] seedExpenseCategories failed:', err);
   }
   enter('ready');
-  // How the stores were found, when the user must know (an older copy opened, a file kept aside).
-  for (const notice of takeStartNotices()) showToast(notice, 'error');
+  // How the stores were found, when the user must know (an older copy opened, a file kept aside):
+  // it stays on screen until dismissed.
+  for (const notice of takeStartNotices()) showNotice(notice, 'error');
   afterReady();
 }
 
@@ -55,6 +67,13 @@ async function openAndContinue(pins: InitialPinVerifiers): Promise<void> {
 function afterReady(): void {
   startDailyReportFromSettings();
   void painted().then(() => runRfmTagging().catch(() => undefined));
+}
+
+// Another tab asked for the database: this screen stops taking work first, then every change so far
+// is stored and nothing more is written, and only then is the lock let go.
+async function handOver(): Promise<void> {
+  enter('takenOver');
+  await handOverDatabase();
 }
 
 export async function startApplication(): Promise<void> {
@@ -67,6 +86,30 @@ export async function startApplication(): Promise<void> {
     enter('engineFailed');
     return;
   }
+  // In a browser one tab of the site holds the database; the desktop window has only one page.
+  if (!isHostPresent()) {
+    let claim: Awaited<ReturnType<typeof claimDatabase>> = 'unsupported';
+    try {
+      claim = await claimDatabase(handOver);
+    } catch (err) {
+      console.warn('[App] The tab lock could not be taken; going on without it:', err);
+    }
+    if (claim === 'busy') {
+      enter('otherTab');
+      return;
+    }
+  }
+  await openInstallation();
+}
+
+/** "Use here": the tab holding the database lets go of it, then this tab starts as usual. */
+export async function takeOverHere(): Promise<void> {
+  enter('loading');
+  await takeOverDatabase(handOver);
+  await openInstallation();
+}
+
+async function openInstallation(): Promise<void> {
   const pins = await readInstallConfig();
   if (!pins) {
     enter('setup');

@@ -13,7 +13,7 @@ import {
   type CoreModule,
   type InitialPinVerifiers,
 } from './core';
-import { diskImageMapped, DiskWriter, readDiskImage, writeDiskImage } from './diskStore';
+import { diskImageMapped, diskSetAsideName, DiskWriter, readDiskImage, writeDiskImage } from './diskStore';
 import { clearPageLog, PageLog, type Chain } from './pageLog';
 import * as stores from './persistence';
 
@@ -115,6 +115,8 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
   let lastError: unknown = null;
   // Why the disk file is not what opened, for the user; null when it did or there is no host.
   let diskProblem: string | null = null;
+  // The name a damaged disk file was kept under (by the host at start, or here).
+  let keptAs: string | null = null;
   logChain = null;
 
   const tryOpen = async (image: Uint8Array): Promise<boolean> => {
@@ -132,7 +134,8 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
   };
 
   const opened = (source: OpenSource, savedAt: number | null): OpenSource => {
-    if (hostPresent && diskProblem !== null) notices.push(diskNotice(diskProblem, source, savedAt));
+    if (hostPresent && keptAs !== null) notices.push(keptNotice(keptAs, source, savedAt));
+    else if (hostPresent && diskProblem !== null) notices.push(diskNotice(diskProblem, source, savedAt));
     return source;
   };
 
@@ -161,12 +164,11 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
         return 'disk';
       }
       const bad = image;
-      const name = await setAside('disk', () => stores.setAsideDiskImage(bad, stores.dateStamp()));
-      diskProblem = name
-        ? `it could not be opened and is kept as ${name}`
-        : 'it could not be opened and is kept as it is';
+      keptAs = await setAside('disk', () => stores.setAsideDiskImage(bad, stores.dateStamp()));
+      diskProblem = 'it could not be opened and is kept as it is';
     } else {
       console.info('[DB] Disk not found or inaccessible, trying localStorage fallbacks');
+      keptAs = diskProblem === null ? diskSetAsideName() : null;
       diskProblem ??= 'missing';
     }
   }
@@ -247,6 +249,17 @@ export async function openFromStores(pins: InitialPinVerifiers): Promise<OpenSou
   // A first start has no file yet: nothing to tell.
   if (diskProblem === 'missing') diskProblem = null;
   return opened('new', null);
+}
+
+// The disk file was damaged and kept under another name: the user learns the name and what opened.
+function keptNotice(name: string, source: OpenSource, savedAt: number | null): string {
+  const copy =
+    source === 'indexeddb' || source === 'localstorage'
+      ? savedAt !== null
+        ? `the copy saved at ${localTime(savedAt)}`
+        : 'the copy kept by this window'
+      : 'a new database';
+  return `The database file could not be read and was kept as ${name}. Opened ${copy}.`;
 }
 
 function diskNotice(problem: string, source: OpenSource, savedAt: number | null): string {
@@ -354,6 +367,17 @@ export async function stopSavesForReplace(): Promise<boolean> {
   replacing = true;
   await settleSaves();
   return true;
+}
+
+/**
+ * Another tab takes the database over: every change so far goes to the stores, then nothing of
+ * this tab reaches them any more (the other tab opens what they hold).
+ */
+export async function handOverDatabase(): Promise<void> {
+  if (!core) return;
+  if (!(await saveDatabaseDurably())) console.error('[DB] Handing over with changes not yet stored');
+  replacing = true;
+  await settleSaves();
 }
 
 /** Undoes stopSavesForReplace after a failed replace: every store gets the open database whole. */

@@ -5,6 +5,25 @@
 
 export const DISK_IMAGE_URL = '/__db/image';
 export const DISK_PAGES_URL = '/__db/pages';
+/** The host answers the image with this page's writer token; every write carries it back. */
+export const WRITER_HEADER = 'X-Storvane-Writer';
+/** On a missing image: the name the host kept a damaged file under at start. */
+export const SET_ASIDE_HEADER = 'X-Storvane-Set-Aside';
+
+// What came with the last read of the image: the host takes writes only from the page that read
+// the image last, so a page left over from before a reload cannot write over a newer one.
+let writer: string | null = null;
+let setAside: string | null = null;
+
+/** The file name the host set a damaged database file aside under at start, if it did. */
+export function diskSetAsideName(): string | null {
+  return setAside;
+}
+
+function takeReadInfo(token: string | null | undefined, aside: string | null | undefined): void {
+  writer = token || null;
+  setAside = aside || null;
+}
 
 /** The disk file exists but could not be read: it must be kept, never written over. */
 export class DiskUnreadable extends Error {}
@@ -21,8 +40,17 @@ async function failureText(response: Response): Promise<string> {
   return text || `HTTP ${response.status}`;
 }
 
+/** What the window's extension hands over with the file. */
+export interface MappedInfo {
+  writer?: string;
+  setAside?: string;
+}
+
 /** Given by the window's web-process extension: the file's bytes, null when it does not exist. */
-export type MapImage = (resolve: (buffer: ArrayBuffer | null) => void, reject: (reason: string) => void) => void;
+export type MapImage = (
+  resolve: (buffer: ArrayBuffer | null, info?: MappedInfo) => void,
+  reject: (reason: string) => void,
+) => void;
 
 const mapImage = (): MapImage | undefined => (globalThis as { __storvaneMapImage?: MapImage }).__storvaneMapImage;
 
@@ -35,7 +63,13 @@ async function mapDiskImage(map: MapImage): Promise<Uint8Array | null> {
   let buffer: ArrayBuffer | null;
   try {
     buffer = await new Promise<ArrayBuffer | null>((resolve, reject) =>
-      map(resolve, (reason) => reject(new Error(String(reason)))),
+      map(
+        (mapped, info) => {
+          takeReadInfo(info?.writer, info?.setAside);
+          resolve(mapped);
+        },
+        (reason) => reject(new Error(String(reason))),
+      ),
     );
   } catch (err) {
     throw new DiskUnreadable(err instanceof Error ? err.message : String(err));
@@ -56,6 +90,7 @@ export async function readDiskImage(): Promise<Uint8Array | null> {
   } catch (err) {
     throw new DiskUnreadable(`the host did not answer: ${err instanceof Error ? err.message : String(err)}`);
   }
+  takeReadInfo(response.headers.get(WRITER_HEADER), response.headers.get(SET_ASIDE_HEADER));
   if (response.status === 404) return null;
   if (!response.ok) throw new DiskUnreadable(await failureText(response));
   try {
@@ -66,9 +101,11 @@ export async function readDiskImage(): Promise<Uint8Array | null> {
 }
 
 async function post(url: string, body: Uint8Array): Promise<void> {
+  const headers: Record<string, string> = { 'Content-Type': 'application/octet-stream' };
+  if (writer) headers[WRITER_HEADER] = writer;
   const response = await fetch(url, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/octet-stream' },
+    headers,
     body: body as BodyInit,
   });
   if (!response.ok) throw new Error(await failureText(response));
