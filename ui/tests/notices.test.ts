@@ -15,7 +15,12 @@ describe('showNotice', () => {
     first.showNotice('Bill BILL-00007 is recorded but could not be written to storage yet');
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(heard).toEqual([
-      expect.objectContaining({ type: 'error', sticky: true, message: expect.stringContaining('BILL-00007') }),
+      {
+        id: expect.any(Number) as number,
+        type: 'error',
+        sticky: true,
+        message: 'Bill BILL-00007 is recorded but could not be written to storage yet',
+      },
     ]);
     expect(lists.at(-1)).toEqual(['Bill BILL-00007 is recorded but could not be written to storage yet']);
 

@@ -56,10 +56,11 @@ function readKeptNotices(): Toast[] {
   try {
     const parsed: unknown = JSON.parse(sessionStore()?.getItem(NOTICES_KEY) ?? '[]');
     if (!Array.isArray(parsed)) return [];
-    return parsed.filter(
-      (n): n is Toast =>
-        typeof n === 'object' && n !== null && typeof n.message === 'string' && typeof n.type === 'string',
-    );
+    return parsed.filter((n: unknown): n is Toast => {
+      if (typeof n !== 'object' || n === null) return false;
+      const { id, message, type } = n as Partial<Record<keyof Toast, unknown>>;
+      return typeof id === 'number' && typeof message === 'string' && typeof type === 'string';
+    });
   } catch {
     return [];
   }
