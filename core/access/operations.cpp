@@ -1,6 +1,8 @@
 #include "api/operations.h"
 
 #include "access/pin_verifier.h"
+#include "access/sign_in.h"
+#include "access/signin_lock.h"
 #include "access/totp.h"
 #include "access/users.h"
 
@@ -28,21 +30,48 @@ void registerAccessOperations(Registry& r) {
         return s.db().query(
             "SELECT id, username, role, totp_enrolled FROM users ORDER BY role DESC");
     });
+    // The last argument of the owner's user operations is the signed-in user who asks.
     r.add("createUser", [](Core& s, const json& a) {
-        createUser(s, argString(a, 0), argStringOr(a, 1, ""), argString(a, 2));
+        createUser(s, argString(a, 0), argStringOr(a, 1, ""), argString(a, 2), argIntOrNull(a, 3));
         return json(nullptr);
     });
     r.add("changePin", [](Core& s, const json& a) {
-        changePin(s, argInt(a, 0), argStringOr(a, 1, ""));
+        changePin(s, argInt(a, 0), argStringOr(a, 1, ""), argIntOrNull(a, 2));
         return json(nullptr);
     });
     r.add("changeRole", [](Core& s, const json& a) {
-        changeRole(s, argInt(a, 0), argString(a, 1));
+        changeRole(s, argInt(a, 0), argString(a, 1), argIntOrNull(a, 2));
         return json(nullptr);
     });
     r.add("deleteUser", [](Core& s, const json& a) {
-        deleteUser(s, argInt(a, 0));
+        deleteUser(s, argInt(a, 0), argIntOrNull(a, 1));
         return json(nullptr);
+    });
+    r.add("changeOwnPin", [](Core& s, const json& a) {
+        changeOwnPin(s, argInt(a, 0), argStringOr(a, 1, ""), argStringOr(a, 2, ""));
+        return json(nullptr);
+    });
+    r.add("getSessionUser",
+          [](Core& s, const json& a) { return sessionUserById(s, argInt(a, 0)); });
+
+    // Sign-in and supervisor approval, each behind its count of wrong tries.
+    r.add("signIn", [](Core& s, const json& a) { return signIn(s, argStringOr(a, 0, "")); });
+    r.add("signInCode", [](Core& s, const json& a) {
+        return signInCode(s, argInt(a, 0), argStringOr(a, 1, ""));
+    });
+    r.add("signInRecoveryCode", [](Core& s, const json& a) {
+        return signInRecoveryCode(s, argInt(a, 0), argStringOr(a, 1, ""));
+    });
+    r.add("signInLockSeconds",
+          [](Core& s, const json&) { return json(lockSecondsLeft(s, LockDoor::SignIn)); });
+    r.add("supervisorLockSeconds",
+          [](Core& s, const json&) { return json(lockSecondsLeft(s, LockDoor::Supervisor)); });
+    r.add("approveBySupervisorPin", [](Core& s, const json& a) {
+        return approveBySupervisorPin(s, argStringOr(a, 0, ""), argIntOrNull(a, 1),
+                                      argOptionalString(a, 2).value_or(""));
+    });
+    r.add("approveAsSignedIn", [](Core& s, const json& a) {
+        return json(approveAsSignedIn(s, argInt(a, 0), argOptionalString(a, 1).value_or("")));
     });
 
     // Two-factor codes; time is the clock port's unless a time in milliseconds is given.
@@ -72,10 +101,8 @@ void registerAccessOperations(Registry& r) {
         setTotpSecret(s, argInt(a, 0), argString(a, 1));
         return json(nullptr);
     });
-    r.add("markTotpEnrolled", [](Core& s, const json& a) {
-        markTotpEnrolled(s, argInt(a, 0));
-        return json(nullptr);
-    });
+    r.add("markTotpEnrolled",
+          [](Core& s, const json& a) { return json(markTotpEnrolled(s, argInt(a, 0))); });
     r.add("getTotpSecret",
           [](Core& s, const json& a) { return optionalText(getTotpSecret(s, argInt(a, 0))); });
     r.add("disableTotp", [](Core& s, const json& a) {

@@ -81,8 +81,12 @@ bool isClearPin(const std::string& stored) {
 }
 
 std::string makePinVerifier(CryptoPort& crypto, const std::string& pin) {
+    return makeSecretVerifier(crypto, pin);
+}
+
+std::string makeSecretVerifier(CryptoPort& crypto, const std::string& secret) {
     const Bytes salt = crypto.randomBytes(kSaltBytes);
-    const Bytes hash = crypto.pbkdf2Sha256(pin, salt, kPinIterations, kHashBytes);
+    const Bytes hash = crypto.pbkdf2Sha256(secret, salt, kPinIterations, kHashBytes);
     return std::string(kScheme) + "$" + std::to_string(kPinIterations) + "$" + base64(salt) + "$" +
            base64(hash);
 }
@@ -90,6 +94,10 @@ std::string makePinVerifier(CryptoPort& crypto, const std::string& pin) {
 bool pinMatches(CryptoPort& crypto, const std::string& pin, const std::string& stored) {
     if (!isFourDigitPin(pin)) return false;
     if (isClearPin(stored)) return pin == stored;
+    return secretMatches(crypto, pin, stored);
+}
+
+bool secretMatches(CryptoPort& crypto, const std::string& secret, const std::string& stored) {
     // scheme$iterations$salt$hash
     const auto p1 = stored.find('$');
     const auto p2 = p1 == std::string::npos ? p1 : stored.find('$', p1 + 1);
@@ -100,7 +108,8 @@ bool pinMatches(CryptoPort& crypto, const std::string& pin, const std::string& s
     if (iterations <= 0 || !unbase64(stored.substr(p2 + 1, p3 - p2 - 1), salt) ||
         !unbase64(stored.substr(p3 + 1), expected) || expected.empty())
         return false;
-    return constantTimeEqual(crypto.pbkdf2Sha256(pin, salt, iterations, expected.size()), expected);
+    return constantTimeEqual(crypto.pbkdf2Sha256(secret, salt, iterations, expected.size()),
+                             expected);
 }
 
 InitialPins makeInitialPins(CryptoPort& crypto, const std::string& owner, const std::string& admin,

@@ -22,6 +22,10 @@ std::string makePinVerifier(CryptoPort& crypto, const std::string& pin);
 // Anything but four digits matches nothing and costs nothing.
 bool pinMatches(CryptoPort& crypto, const std::string& pin, const std::string& stored);
 
+// The same scheme for other one-time secrets (recovery codes): no clear form is accepted.
+std::string makeSecretVerifier(CryptoPort& crypto, const std::string& secret);
+bool secretMatches(CryptoPort& crypto, const std::string& secret, const std::string& stored);
+
 // A stored value that is a PIN in clear (exactly four decimal digits).
 bool isClearPin(const std::string& stored);
 

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "access/recovery_codes.h"
+#include "access/users.h"
+#include "data/audit.h"
+
 namespace sv {
 namespace {
 
@@ -139,8 +143,14 @@ void setTotpSecret(Core& core, std::int64_t userId, const std::string& secret) {
                       json::array({secret, userId}));
 }
 
-void markTotpEnrolled(Core& core, std::int64_t userId) {
+std::vector<std::string> markTotpEnrolled(Core& core, std::int64_t userId) {
+    if (core.db().queryOne("SELECT id FROM users WHERE id = ?", json::array({userId})).is_null())
+        return {};
+    std::vector<std::string> codes = makeRecoveryCodes(core, userId);
     core.db().execute("UPDATE users SET totp_enrolled = 1 WHERE id = ?", json::array({userId}));
+    writeAudit(core, userId, "TOTP_ENABLED",
+               usernameOf(core, userId) + " enabled two-factor sign-in");
+    return codes;
 }
 
 std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId) {
@@ -153,8 +163,13 @@ std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId) {
 }
 
 void disableTotp(Core& core, std::int64_t userId) {
+    const bool wasEnrolled = isTotpEnrolled(core, userId);
     core.db().execute("UPDATE users SET totp_secret = '', totp_enrolled = 0 WHERE id = ?",
                       json::array({userId}));
+    clearRecoveryCodes(core, userId);
+    if (wasEnrolled)
+        writeAudit(core, userId, "TOTP_DISABLED",
+                   usernameOf(core, userId) + " disabled two-factor sign-in");
 }
 
 std::optional<bool> verifyUserTotp(Core& core, std::int64_t userId, const std::string& code) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/core.h"
 
@@ -35,9 +36,12 @@ bool verifyTotp(CryptoPort& crypto, const std::string& secret, const std::string
 // The users-table side. A missing user reads as not enrolled and without a secret.
 bool isTotpEnrolled(Core& core, std::int64_t userId);
 void setTotpSecret(Core& core, std::int64_t userId, const std::string& secret);
-void markTotpEnrolled(Core& core, std::int64_t userId);
+// Enrols the user and answers ten new recovery codes, the only time they are seen in clear
+// (none for a missing user). Writes TOTP_ENABLED.
+std::vector<std::string> markTotpEnrolled(Core& core, std::int64_t userId);
 std::optional<std::string> getTotpSecret(Core& core, std::int64_t userId);
-// Clears the secret and the enrolment together, so neither is left without the other.
+// Clears the secret and the enrolment together, so neither is left without the other, and the
+// recovery codes with them. Writes TOTP_DISABLED when the user was enrolled.
 void disableTotp(Core& core, std::int64_t userId);
 // The code step at sign-in, checked against the stored secret without handing it out:
 // nothing when no secret is stored, else whether the code is accepted now.

@@ -287,6 +287,19 @@ CREATE TABLE IF NOT EXISTS reward_transactions (
   note TEXT,
   created_at DATETIME DEFAULT CURRENT_TIMESTAMP
 );
+
+CREATE TABLE IF NOT EXISTS signin_locks (
+  door TEXT PRIMARY KEY,
+  wrong_tries INTEGER NOT NULL DEFAULT 0,
+  locks INTEGER NOT NULL DEFAULT 0,
+  locked_until INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS recovery_codes (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  user_id INTEGER NOT NULL,
+  verifier TEXT NOT NULL
+);
 )SQL";
 }
 
@@ -295,6 +308,8 @@ void applySchema(Core& core) {
 }
 
 void seedDefaultUsers(Core& core) {
+    // Only a first start seeds: a default user the owner deleted stays deleted.
+    if (core.db().queryOne("SELECT COUNT(*) AS n FROM users")["n"] != 0) return;
     const InitialPins& pins = core.initialPins();
     if (!pins.complete()) throw Error("Initial PINs are not configured");
     const struct {

@@ -5,15 +5,15 @@
 
 namespace sv {
 
-// The 21 tables in creation order with the seed rows of `settings` and `loyalty_config`.
+// The tables in creation order with the seed rows of `settings` and `loyalty_config`.
 // Every statement is safe to run again (CREATE TABLE IF NOT EXISTS, INSERT OR IGNORE).
 const char* schemaScript();
 
 // Runs the schema script on the open connection; fails with the engine's message.
 void applySchema(Core& core);
 
-// Owner, Admin and Cashier with the installation's initial PIN verifiers and needs_pin_reset = 1
-// (INSERT OR IGNORE by username). Fails when the initial PINs are not configured.
+// Owner, Admin and Cashier with the installation's initial PIN verifiers and needs_pin_reset = 1,
+// only when `users` is empty (a first start). Fails then when the initial PINs are not configured.
 void seedDefaultUsers(Core& core);
 
 // The two demo products of a database created without a stored image.

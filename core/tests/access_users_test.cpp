@@ -163,10 +163,15 @@ TEST_F(Users, ClearPinIsUpgradedOnItsFirstSuccessOnly) {
 }
 
 TEST_F(Users, LowestIdWinsOnASharedPin) {
-    // An admin (id 4) sharing the seeded cashier's PIN (id 3), then two more sharing a PIN.
-    sv::createUser(core, "Ravi", svtest::kCashierPin, "ADMIN");
-    sv::createUser(core, "Meena", "1000", "CASHIER");
-    sv::createUser(core, "Arjun", "1000", "ADMIN");
+    // Shared PINs are refused now, but a database of an earlier release may hold them: an admin
+    // (id 4) sharing the seeded cashier's PIN (id 3), then two more sharing a PIN.
+    const auto addUser = [&](const char* name, const char* pin, const char* role) {
+        db().execute("INSERT INTO users (username, pin, role) VALUES (?, ?, ?)",
+                     json::array({name, sv::makePinVerifier(core.crypto(), pin), role}));
+    };
+    addUser("Ravi", svtest::kCashierPin, "ADMIN");
+    addUser("Meena", "1000", "CASHIER");
+    addUser("Arjun", "1000", "ADMIN");
     EXPECT_EQ(call("findUserByPin", json::array({svtest::kCashierPin})),
               json::parse(R"({"id":3,"username":"Cashier","role":"CASHIER","totp_enrolled":0})"));
     EXPECT_EQ(call("findUserByPin", json::array({"1000"}))["username"], "Meena");

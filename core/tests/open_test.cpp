@@ -80,6 +80,8 @@ const Lines kTables = {"categories",
                        "expense_categories",
                        "budgets",
                        "reward_transactions",
+                       "signin_locks",
+                       "recovery_codes",
                        "product_last_sale"};
 
 TEST(Schema, StoredSchemaIsStable) {
@@ -203,6 +205,8 @@ TEST(Schema, StoredSchemaIsStable) {
         {"budgets", {"id", "category", "budgeted_amount", "month_year", "created_at"}},
         {"reward_transactions",
          {"id", "customer_id", "bill_id", "type", "points", "note", "created_at"}},
+        {"signin_locks", {"door", "wrong_tries", "locks", "locked_until"}},
+        {"recovery_codes", {"id", "user_id", "verifier"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
@@ -401,19 +405,12 @@ TEST(OpenStored, EarlierReleaseIsMigratedAndRepaired) {
     EXPECT_EQ(columnNames(db, "reward_transactions"),
               (Lines{"id", "type", "points", "created_at", "customer_id", "note", "bill_id"}));
 
-    // Old users keep their clear PINs; the missing default users arrive with their initial PINs.
+    // Old users keep their clear PINs; the shop had users, so no default user is added.
     const json users =
         db.query("SELECT username, pin, role, needs_pin_reset FROM users ORDER BY id");
-    ASSERT_EQ(users.size(), 4u);
-    EXPECT_EQ(users[0], json::parse(R"({"username":"Owner","pin":"1234","role":"SUPERADMIN",
-                                        "needs_pin_reset":0})"));
-    EXPECT_EQ(users[1], json::parse(R"({"username":"Manager","pin":"5678","role":"ADMIN",
-                                        "needs_pin_reset":0})"));
-    EXPECT_EQ(users[2]["username"], "Admin");
-    EXPECT_EQ(users[2]["needs_pin_reset"], 1);
-    EXPECT_TRUE(sv::pinMatches(core.crypto(), svtest::kAdminPin, users[2]["pin"]));
-    EXPECT_EQ(users[3]["username"], "Cashier");
-    EXPECT_TRUE(sv::pinMatches(core.crypto(), svtest::kCashierPin, users[3]["pin"]));
+    EXPECT_EQ(users, json::parse(R"([
+        {"username":"Owner","pin":"1234","role":"SUPERADMIN","needs_pin_reset":0},
+        {"username":"Manager","pin":"5678","role":"ADMIN","needs_pin_reset":0}])"));
 
     // The schema script completed the database; existing settings keep their values.
     EXPECT_EQ(tableNames(db).size(), kTables.size());
@@ -438,7 +435,7 @@ TEST(OpenStored, EarlierReleaseIsMigratedAndRepaired) {
               json::parse(R"([{"id":1},{"id":3},{"id":4}])"));
 }
 
-TEST(OpenStored, UsersWithoutRoleOrResetFlagStillTakeTheSeed) {
+TEST(OpenStored, UsersWithoutRoleOrResetFlagGetTheColumnsAndNoSeed) {
     svtest::Core core;
     sv::openStoredDatabase(
         core,
@@ -447,11 +444,9 @@ TEST(OpenStored, UsersWithoutRoleOrResetFlagStillTakeTheSeed) {
                 "INSERT INTO users (username, pin) VALUES ('Owner', '4321');"));
     const Lines lines = core.lines("[Migration] ✓ users");
     EXPECT_EQ(lines, (Lines{"[Migration] ✓ users.role", "[Migration] ✓ users.needs_pin_reset"}));
+    // The table had a user, so this is no first start: nothing is seeded.
     EXPECT_EQ(core.db().query("SELECT username, role, needs_pin_reset FROM users ORDER BY id"),
-              json::parse(R"([
-        {"username":"Owner","role":"CASHIER","needs_pin_reset":0},
-        {"username":"Admin","role":"ADMIN","needs_pin_reset":1},
-        {"username":"Cashier","role":"CASHIER","needs_pin_reset":1}])"));
+              json::parse(R"([{"username":"Owner","role":"CASHIER","needs_pin_reset":0}])"));
 }
 
 TEST(OpenStored, UnreferencedDuplicateBarcodesLeaveTheOldest) {
@@ -473,31 +468,48 @@ TEST(OpenStored, UnreferencedDuplicateBarcodesLeaveTheOldest) {
     db.execute("INSERT INTO products (barcode, name) VALUES ('', 'Blank D')");
 }
 
-TEST(OpenStored, DefaultUsersComeBackWithTheirInitialPins) {
-    // The real verifier scheme (OpenSSL PBKDF2), as the installation stores it.
+// Default users are seeded on a first start only: one the owner deleted stays deleted through
+// every later open, and only an empty table is seeded.
+TEST(OpenStored, ADeletedDefaultUserStaysDeletedAndOnlyAnEmptyTableIsSeeded) {
+    const struct {
+        const char* name;
+        const char* change;  // run on a new database before it is opened again
+        Lines usersAfter;
+    } cases[] = {
+        {"Cashier deleted", "DELETE FROM users WHERE username = 'Cashier'", {"Owner", "Admin"}},
+        {"Admin deleted", "DELETE FROM users WHERE username = 'Admin'", {"Owner", "Cashier"}},
+        {"both deleted, a new user added",
+         "DELETE FROM users WHERE username IN ('Admin', 'Cashier');"
+         "INSERT INTO users (username, pin, role) VALUES ('Ravi', 'x', 'CASHIER')",
+         {"Owner", "Ravi"}},
+        {"table emptied", "DELETE FROM users", {"Owner", "Admin", "Cashier"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svtest::Core core(sv::defaultPorts().crypto);
+        sv::createDatabase(core, false);
+        core.db().execScript(c.change);
+        restart(core);
+        restart(core);  // and once more: a second open changes nothing either
+        Lines names;
+        for (const auto& u : core.db().query("SELECT username FROM users ORDER BY id"))
+            names.push_back(u["username"]);
+        EXPECT_EQ(names, c.usersAfter);
+    }
+
+    // An earlier release's image with its users: Admin changed its PIN, Cashier deleted.
     svtest::Core core(sv::defaultPorts().crypto);
     sv::createDatabase(core, false);
     auto& db = core.db();
     db.execute("DELETE FROM users WHERE username = 'Cashier'");
-    // Admin changed its PIN once; Owner's PIN was replaced but still awaits a reset.
     db.execute("UPDATE users SET pin = ?, needs_pin_reset = 0 WHERE username = 'Admin'",
                json::array({sv::makePinVerifier(core.crypto(), "9999")}));
-    db.execute("UPDATE users SET pin = ? WHERE username = 'Owner'",
-               json::array({sv::makePinVerifier(core.crypto(), "1111")}));
     restart(core);
-
     const json users = db.query("SELECT username, pin, needs_pin_reset FROM users ORDER BY id");
-    ASSERT_EQ(users.size(), 3u);
-    EXPECT_EQ(users[0]["username"], "Owner");
+    ASSERT_EQ(users.size(), 2u);
     EXPECT_TRUE(sv::pinMatches(core.crypto(), svtest::kOwnerPin, users[0]["pin"]));
-    EXPECT_EQ(users[1]["username"], "Admin");
     EXPECT_TRUE(sv::pinMatches(core.crypto(), "9999", users[1]["pin"]));
     EXPECT_EQ(users[1]["needs_pin_reset"], 0);
-    EXPECT_EQ(users[2]["username"], "Cashier");
-    EXPECT_TRUE(sv::pinMatches(core.crypto(), svtest::kCashierPin, users[2]["pin"]));
-    EXPECT_FALSE(sv::pinMatches(core.crypto(), svtest::kOwnerPin, users[2]["pin"]));
-    EXPECT_EQ(users[2]["needs_pin_reset"], 1);
-    EXPECT_FALSE(sv::isClearPin(users[2]["pin"]));
 }
 
 TEST(OpenStored, FailuresOfTheOpenCarryTheEngineMessageAndCloseTheConnection) {

@@ -1,4 +1,5 @@
-// Sign-in benchmark: the worst-case PIN look-up over 20 users in the web view's JavaScript PBKDF2.
+// Sign-in benchmark: the worst-case PIN look-up over 20 users in the web view's JavaScript PBKDF2,
+// and the check that a new PIN is no other user's (every verifier tried once).
 //   node tools/bench/signin.mjs [--core DIR] [--runs N] [--users N] [--counts 5000,10000,...]
 //                               [--engines chromium,webkit] [--budget MS]
 // The WebAssembly core (default build/wasm/core) runs in headless Chromium (playwright-core) and in
@@ -100,6 +101,18 @@ globalThis.signinBench = ({ users, runs, counts }) => {
       worstMs: median(() => call('findUserByPin', pin(users - 1)), runs),
       missMs: median(() => call('findUserByPin', '9999'), runs),
       firstMs: median(() => call('findUserByPin', pin(0)), runs),
+      // signIn as the sign-in screen calls it (the lock read and, on a right PIN, nothing written).
+      signInMs: median(() => call('signIn', pin(users - 1)), runs),
+      // A new user given the last user's PIN: every verifier is tried before the refusal.
+      inUseMs: median(() => {
+        try {
+          call('createUser', 'Clash', pin(users - 1), 'CASHIER');
+        } catch (e) {
+          if (!String(e).includes('already in use')) throw e;
+          return;
+        }
+        throw new Error('a PIN in use was accepted');
+      }, runs),
     });
   }
   return { userAgent: navigator.userAgent, rows };
@@ -232,11 +245,16 @@ console.log(
 );
 for (const [engine, { userAgent, rows }] of Object.entries(results)) {
   console.log(`\n${engine}: ${userAgent}`);
-  console.log('| iterations | last user (all verifiers) | no match | first user | per verifier |');
-  console.log('|---|---|---|---|---|');
+  console.log(
+    '| iterations | last user (all verifiers) | no match | first user | per verifier | signIn (last user) | PIN in use (all verifiers) |',
+  );
+  console.log('|---|---|---|---|---|---|---|');
   for (const r of rows) {
     const label = r.asBuilt ? `${r.iterations} (as built)` : String(r.iterations);
-    console.log(`| ${label} | ${ms(r.worstMs)} | ${ms(r.missMs)} | ${ms(r.firstMs)} | ` + `${ms(r.worstMs / users)} |`);
+    console.log(
+      `| ${label} | ${ms(r.worstMs)} | ${ms(r.missMs)} | ${ms(r.firstMs)} | ${ms(r.worstMs / users)} | ` +
+        `${ms(r.signInMs)} | ${ms(r.inUseMs)} |`,
+    );
   }
   // Cost per iteration from the largest measured count; the tidy count is rounded down to the
   // thousand (to the hundred below 10,000).

@@ -5,7 +5,7 @@ import type { Dialog, Page } from 'playwright-core';
 import type { AppServer } from './appServer';
 import { useJourneys } from './hooks';
 import type { Session } from './browser';
-import { queryImage, savedImage } from './image';
+import { changedImage, queryImage, savedImage, storeImage } from './image';
 import {
   errorsIn,
   firstStart,
@@ -108,13 +108,36 @@ describe('user management', () => {
       () => document.querySelector('.user-row[data-username="Ravi"] .user-row-role')?.textContent === 'CASHIER',
     );
 
-    answers = ['12a4'];
+    // A new user may not take a PIN another user has.
+    await username.fill('Meena');
+    await pin.fill(PINS.cashier);
+    await add.click();
+    await toast('That PIN is already in use. Choose another.').waitFor();
+
+    // The owner's reset: the new PIN twice, in masked fields.
     await row('Ravi').getByRole('button', { name: 'Change PIN' }).click();
-    await toast('PIN must be exactly 4 digits').nth(0).waitFor();
-    expect(dialogs.at(-1)).toBe('Enter new PIN for Ravi:');
-    answers = ['6666'];
-    await row('Ravi').getByRole('button', { name: 'Change PIN' }).click();
+    const pinDialog = page.getByRole('dialog', { name: 'Enter new PIN for Ravi:' });
+    const fields = pinDialog.locator('input');
+    expect(await fields.evaluateAll((els) => els.map((e) => (e as HTMLInputElement).type))).toEqual([
+      'password',
+      'password',
+    ]);
+    const save = pinDialog.getByRole('button', { name: 'Save PIN' });
+    for (const [first, second, message] of [
+      ['12a4', '12a4', 'PIN must be exactly 4 digits'],
+      ['6666', '6667', 'The two new PINs differ'],
+      [PINS.admin, PINS.admin, 'That PIN is already in use. Choose another.'],
+    ]) {
+      await fields.nth(0).fill(first);
+      await fields.nth(1).fill(second);
+      await save.click();
+      await pinDialog.getByRole('alert').filter({ hasText: message }).waitFor();
+    }
+    await fields.nth(0).fill('6666');
+    await fields.nth(1).fill('6666');
+    await save.click();
     await toast('PIN updated successfully').waitFor();
+    await pinDialog.waitFor({ state: 'detached' });
     await page.screenshot({ path: `${SHOTS}user-management.png` });
 
     const image = await savedImage(page);
@@ -141,9 +164,21 @@ describe('user management', () => {
     await row('Ravi').getByRole('button', { name: 'Delete User' }).click();
     await toast('User deleted').waitFor();
     await row('Ravi').waitFor({ state: 'detached' });
+    // Each change is in the audit trail with the owner as its author, and no PIN in it.
+    const audit = queryImage(
+      await savedImage(page),
+      "SELECT group_concat(user_id || ' ' || action || ' ' || details, char(10)) FROM audit_log WHERE action LIKE 'USER_%'",
+    );
+    expect(audit.split('\n')).toEqual([
+      '1 USER_CREATED Owner created Ravi (ADMIN)',
+      '1 USER_ROLE_CHANGED Owner changed Ravi from ADMIN to CASHIER',
+      '1 USER_PIN_CHANGED Owner set a new PIN for Ravi',
+      '1 USER_DELETED Owner deleted Ravi (CASHIER)',
+    ]);
 
     const logged = session.consoleLines.map((l) => l.text).join('\n');
     for (const p of ['4444', '5555', '6666', ...Object.values(PINS)]) expect(logged).not.toContain(p);
+    expect(await page.evaluate(() => document.body.innerText)).not.toMatch(/\b(4444|5555|6666)\b/);
     expect(errorsIn(session.consoleLines)).toEqual([]);
   });
 
@@ -318,5 +353,129 @@ describe('supervisor approval', () => {
     await ask();
     await page.keyboard.press('Control+d');
     expect(await dialog().count()).toBe(0);
+  });
+});
+
+describe('limits on PINs and rights read from the users table', () => {
+  const lockText = () => page.getByRole('alert').filter({ hasText: /^Too many wrong PINs\. Try again in \d+ s\.$/ });
+
+  it('five wrong PINs lock the sign-in; the sixth cannot be tried, and a reload still shows the lock', async () => {
+    await firstStart(page, server.url);
+    for (let i = 1; i <= 4; i++) {
+      await signIn(page, '9999');
+      // A wrong PIN clears the digits once its answer is in.
+      await page.waitForFunction(() => document.querySelectorAll('.pin-dot.filled').length === 0);
+    }
+    await toast('Invalid PIN').first().waitFor();
+    expect(await lockText().count()).toBe(0);
+    await signIn(page, '9999');
+    await lockText().waitFor();
+    expect(await page.getByRole('button', { name: 'SIGN IN' }).isDisabled()).toBe(true);
+    // The sixth try: keys do nothing while the lock lasts.
+    await page.keyboard.type(PINS.owner);
+    await page.keyboard.press('Enter');
+    expect(await page.locator('.pin-dot.filled').count()).toBe(0);
+    await page.screenshot({ path: `${SHOTS}signin-locked.png` });
+
+    await page.reload();
+    await signInScreen(page).waitFor();
+    await lockText().waitFor();
+    expect(await page.getByRole('button', { name: '1', exact: true }).isDisabled()).toBe(true);
+    const image = await savedImage(page);
+    expect(queryImage(image, "SELECT wrong_tries, locks FROM signin_locks WHERE door = 'signin'")).toBe('0|1');
+    expect(queryImage(image, "SELECT details FROM audit_log WHERE action = 'SIGNIN_LOCK'")).toBe(
+      'Sign-in locked for 30 s after 5 wrong PINs in a row',
+    );
+  });
+
+  it('a deleted "Admin" is still absent after a reload, and its PIN signs nobody in', async () => {
+    await firstStart(page, server.url);
+    await signInAs(page, PINS.owner);
+    await openSettings();
+    const row = (name: string) => page.locator(`.user-row[data-username="${name}"]`);
+    answers = [true];
+    await row('Admin').getByRole('button', { name: 'Delete User' }).click();
+    await toast('User deleted').waitFor();
+    await row('Admin').waitFor({ state: 'detached' });
+
+    await page.reload();
+    await page.locator('.topbar').waitFor();
+    await openSettings();
+    await row('Owner').waitFor();
+    expect(await page.locator('.user-row-name').allTextContents()).toEqual(['Owner', 'Cashier']);
+    await logOut();
+    await signIn(page, PINS.admin);
+    await toast('Invalid PIN').waitFor();
+    expect(queryImage(await savedImage(page), "SELECT COUNT(*) FROM users WHERE username = 'Admin'")).toBe('0');
+  });
+
+  it('a demoted admin loses the admin screens at once, and a deleted one is signed out', async () => {
+    await firstStart(page, server.url);
+    await signInAs(page, PINS.admin);
+    await waitForPath(page, '/dashboard');
+    // The owner demotes Admin while Admin's session still says ADMIN.
+    await storeImage(page, changedImage(await savedImage(page), "UPDATE users SET role = 'CASHIER' WHERE id = 2"));
+    await page.reload();
+    await waitForPath(page, '/billing');
+    await page.getByRole('navigation', { name: 'Main' }).getByText('Billing').waitFor();
+    expect(await page.getByRole('navigation', { name: 'Main' }).getByText('Dashboard').count()).toBe(0);
+    await page.keyboard.press('Control+d');
+    await page.keyboard.press('Control+x');
+    expect(await page.evaluate(() => location.hash)).toBe('#/billing');
+    expect(JSON.parse((await page.evaluate(() => sessionStorage.getItem('storvane_session'))) ?? 'null')).toMatchObject(
+      {
+        state: { user: { id: 2, role: 'CASHIER' } },
+      },
+    );
+
+    await storeImage(page, changedImage(await savedImage(page), 'DELETE FROM users WHERE id = 2'));
+    await page.reload();
+    await signInScreen(page).waitFor();
+    expect(await page.evaluate(() => sessionStorage.getItem('storvane_session'))).toBe(
+      '{"state":{"user":null},"version":0}',
+    );
+  });
+
+  it('a user changes their own PIN: the current one first, then the new one twice', async () => {
+    await firstStart(page, server.url);
+    await signInAs(page, PINS.cashier);
+    await page.getByRole('button', { name: 'Change my PIN' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Change my PIN' });
+    const fields = dialog.locator('input');
+    expect(await fields.evaluateAll((els) => els.map((e) => (e as HTMLInputElement).type))).toEqual([
+      'password',
+      'password',
+      'password',
+    ]);
+    const save = dialog.getByRole('button', { name: 'Save PIN' });
+    for (const [current, first, second, message] of [
+      ['9999', '4567', '4567', 'Current PIN is incorrect'],
+      [PINS.cashier, PINS.owner, PINS.owner, 'That PIN is already in use. Choose another.'],
+      [PINS.cashier, '4567', '4568', 'The two new PINs differ'],
+    ]) {
+      await fields.nth(0).fill(current);
+      await fields.nth(1).fill(first);
+      await fields.nth(2).fill(second);
+      await save.click();
+      await dialog.getByRole('alert').filter({ hasText: message }).waitFor();
+    }
+    await fields.nth(0).fill(PINS.cashier);
+    await fields.nth(1).fill('4567');
+    await fields.nth(2).fill('4567');
+    await save.click();
+    await toast('PIN updated successfully').waitFor();
+    await dialog.waitFor({ state: 'detached' });
+
+    await logOut();
+    await signIn(page, PINS.cashier);
+    await toast('Invalid PIN').waitFor();
+    await signInAs(page, '4567');
+    expect(await page.locator('.user-name').textContent()).toBe('Cashier');
+    const image = await savedImage(page);
+    expect(queryImage(image, "SELECT user_id || ' ' || details FROM audit_log WHERE action = 'USER_PIN_CHANGED'")).toBe(
+      '3 Cashier changed their own PIN',
+    );
+    const logged = session.consoleLines.map((l) => l.text).join('\n');
+    for (const p of ['4567', PINS.cashier]) expect(logged).not.toContain(p);
   });
 });

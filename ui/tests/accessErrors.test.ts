@@ -18,9 +18,31 @@ async function mockUsers(overrides: Record<string, unknown>) {
 }
 
 describe('supervisor approval', () => {
+  // The session user is read again from the core before the dialog opens.
+  const asked = { getSessionUser: vi.fn(async () => CASHIER), supervisorLockSeconds: vi.fn(async () => 0) };
+
+  async function openDialog() {
+    const { useSessionStore } = await import('../src/access/sessionStore');
+    const { AdminAuthDialog } = await import('../src/access/AdminAuthDialog');
+    useSessionStore.setState({ user: CASHIER });
+    render(createElement(AdminAuthDialog));
+    const answer: { granted?: boolean } = {};
+    act(
+      () =>
+        void useSessionStore
+          .getState()
+          .promptAdmin('Void BILL-00012')
+          .then((g) => (answer.granted = g)),
+    );
+    await screen.findByRole('dialog', { name: 'Authorization Required' });
+    expect(screen.getByText('Void BILL-00012')).toBeTruthy();
+    for (const d of ['1', '2', '3', '4']) fireEvent.click(screen.getByRole('button', { name: d }));
+    fireEvent.click(screen.getByRole('button', { name: 'VERIFY' }));
+    return answer;
+  }
+
   it.each([
-    ['no user has the PIN', async () => null, 'Invalid Admin PIN'],
-    ["a cashier's PIN", async () => CASHIER, 'Invalid Admin PIN'],
+    ['no manager has the PIN', async () => ({ approver: null, locked_seconds: 0 }), 'Invalid Admin PIN'],
     [
       'the lookup failing',
       async () => {
@@ -28,26 +50,27 @@ describe('supervisor approval', () => {
       },
       'PIN check failed: database disk image is malformed',
     ],
-  ])('%s: the dialog stays open and says so', async (_, lookup, message) => {
-    await mockUsers({ findUserByPin: vi.fn(lookup) });
-    const { useSessionStore } = await import('../src/access/sessionStore');
-    const { AdminAuthDialog } = await import('../src/access/AdminAuthDialog');
-    useSessionStore.setState({ user: CASHIER });
-    render(createElement(AdminAuthDialog));
-    let granted: boolean | undefined;
-    act(
-      () =>
-        void useSessionStore
-          .getState()
-          .promptAdmin()
-          .then((g) => (granted = g)),
-    );
-    for (const d of ['1', '2', '3', '4']) fireEvent.click(screen.getByRole('button', { name: d }));
-    fireEvent.click(screen.getByRole('button', { name: 'VERIFY' }));
+  ])('%s: the dialog stays open and says so', async (_, check, message) => {
+    const approve = vi.fn(check);
+    await mockUsers({ ...asked, approveBySupervisorPin: approve });
+    const answer = await openDialog();
     expect((await screen.findByRole('alert')).textContent).toBe(message);
+    expect(approve).toHaveBeenCalledWith('1234', 3, 'Void BILL-00012');
     expect(screen.getByRole('dialog', { name: 'Authorization Required' })).toBeTruthy();
     expect(screen.getByLabelText('0 of 4 digits entered')).toBeTruthy();
-    expect(granted).toBeUndefined();
+    expect(answer.granted).toBeUndefined();
+  });
+
+  it('the try that locks closes the dialog, refuses and says for how long', async () => {
+    await mockUsers({ ...asked, approveBySupervisorPin: vi.fn(async () => ({ approver: null, locked_seconds: 30 })) });
+    const { subscribeToToasts } = await import('../src/shared/toast');
+    const toasts: string[] = [];
+    const stop = subscribeToToasts((t) => toasts.push(t.message));
+    const answer = await openDialog();
+    await vi.waitFor(() => expect(answer.granted).toBe(false));
+    expect(screen.queryByRole('dialog', { name: 'Authorization Required' })).toBeNull();
+    await vi.waitFor(() => expect(toasts).toEqual(['Too many wrong supervisor PINs. Try again in 30 s.']));
+    stop();
   });
 });
 

@@ -123,7 +123,9 @@ async function shop(role: 'ADMIN' | 'CASHIER') {
   await app.database.settleSaves();
 
   const { useSessionStore } = await import('../src/access/sessionStore');
-  useSessionStore.setState({ user: { id: 9, username: role.toLowerCase(), role, totp_enrolled: 0 } });
+  // A seeded user of that role: rights are read again from the users table before an approval.
+  const [id, username] = role === 'ADMIN' ? [2, 'Admin'] : [3, 'Cashier'];
+  useSessionStore.setState({ user: { id, username, role, totp_enrolled: 0 } });
   // Each toast with the number of writes the disk file had taken when it was shown.
   const toasts: Array<{ text: string; diskWrites: number }> = [];
   (await import('../src/shared/toast')).subscribeToToasts((t) =>

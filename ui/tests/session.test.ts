@@ -91,6 +91,44 @@ describe('login', () => {
   });
 });
 
+describe('wrong PINs', () => {
+  it('the fifth wrong PIN in a row locks sign-in, even for a right PIN', async () => {
+    const app = await signedOutApp();
+    for (const pin of ['9999', '8888', '111', '7777']) expect(await app.state().login(pin)).toBe(false);
+    expect(await app.state().login('6666')).toEqual({ locked: 30 });
+    expect(await app.state().login('2222')).toEqual({ locked: 30 });
+    expect(app.state().user).toBeNull();
+    // The sign-in screen reads the lock from the core when it opens.
+    expect(await app.users.signInLockSeconds()).toBe(30);
+  });
+});
+
+describe('revalidateSession', () => {
+  it('a demoted user gets the role of the users table; a deleted one is signed out', async () => {
+    const app = await signedOutApp();
+    expect(await app.state().login('2222')).toBe(true);
+    expect(await app.sessionStore.requireRole('ADMIN', 'SUPERADMIN')).toBe(true);
+
+    await app.users.changeRole(2, 'CASHIER', 1);
+    expect(app.state().user?.role).toBe('ADMIN'); // nothing read yet
+    expect(await app.requireManager()).toBe(false);
+    expect(app.state().user).toMatchObject({ id: 2, role: 'CASHIER' });
+    expect(stored()).toMatchObject({ state: { user: { id: 2, role: 'CASHIER' } } });
+
+    await app.users.deleteUser(2, 1);
+    expect(await app.revalidateSession()).toBeNull();
+    expect(app.state()).toMatchObject({ user: null, pendingTotpUser: null });
+    expect(stored()).toEqual({ state: { user: null }, version: 0 });
+  });
+
+  it('a stored session naming a role the table does not give is corrected on the first check', async () => {
+    const app = await signedOutApp();
+    app.useSessionStore.setState({ user: { id: 3, username: 'Cashier', role: 'SUPERADMIN', totp_enrolled: 0 } });
+    expect(await app.sessionStore.requireRole('SUPERADMIN')).toBe(false);
+    expect(app.state().user).toEqual({ id: 3, username: 'Cashier', role: 'CASHIER', totp_enrolled: 0 });
+  });
+});
+
 describe('promptAdmin', () => {
   it('raises requireAdminAuth and resolves with the answer; an answer with nothing pending is ignored', async () => {
     const { sessionStore, answerAdminRequest } = await import('../src/access/sessionStore');

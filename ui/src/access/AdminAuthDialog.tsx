@@ -1,10 +1,17 @@
 import { useEffect, useState } from 'react';
 import { Lock, X } from 'lucide-react';
 import { Modal } from '../shared/Modal';
-import { errorText } from '../shared/toast';
+import { errorText, showToast } from '../shared/toast';
 import { Keypad, PinDots } from './Keypad';
-import { ADMIN_AUTH_EVENT, answerAdminRequest, useSessionStore } from './sessionStore';
-import { findUserByPin, isManager } from './userService';
+import './access.css';
+import { ADMIN_AUTH_EVENT, answerAdminRequest, pendingAdminRequestWhat, useSessionStore } from './sessionStore';
+import {
+  approveAsSignedIn,
+  approveBySupervisorPin,
+  isManager,
+  supervisorLockSeconds,
+  supervisorLockText,
+} from './userService';
 
 /** Supervisor approval at the cashier's screen; mounted by the signed-in layout. */
 export function AdminAuthDialog() {
@@ -12,20 +19,43 @@ export function AdminAuthDialog() {
   const [pin, setPin] = useState('');
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
+  const [what, setWhat] = useState('');
 
   useEffect(() => {
-    const onRequest = () => {
-      // A manager approves by being signed in.
-      if (isManager(useSessionStore.getState().user?.role)) {
-        answerAdminRequest(true);
+    const onRequest = async () => {
+      const asked = pendingAdminRequestWhat();
+      try {
+        // Rights as the users table holds them now, not as the session remembers them.
+        const user = await useSessionStore.getState().revalidateSession();
+        if (!user) {
+          answerAdminRequest(false);
+          return;
+        }
+        // A manager approves by being signed in; the approval is still recorded.
+        if (isManager(user.role)) {
+          answerAdminRequest(await approveAsSignedIn(user.id, asked));
+          return;
+        }
+        const locked = await supervisorLockSeconds();
+        if (locked > 0) {
+          showToast(supervisorLockText(locked), 'error');
+          answerAdminRequest(false);
+          return;
+        }
+      } catch (err) {
+        console.error('[auth] Supervisor approval could not be checked:', err);
+        showToast(`PIN check failed: ${errorText(err)}`, 'error');
+        answerAdminRequest(false);
         return;
       }
+      setWhat(asked);
       setPin('');
       setError('');
       setOpen(true);
     };
-    window.addEventListener(ADMIN_AUTH_EVENT, onRequest);
-    return () => window.removeEventListener(ADMIN_AUTH_EVENT, onRequest);
+    const listener = () => void onRequest();
+    window.addEventListener(ADMIN_AUTH_EVENT, listener);
+    return () => window.removeEventListener(ADMIN_AUTH_EVENT, listener);
   }, []);
 
   // Leaving the layout with the dialog open counts as a refusal.
@@ -42,10 +72,16 @@ export function AdminAuthDialog() {
     if (pin.length === 0) return;
     setBusy(true);
     try {
-      const found = await findUserByPin(pin);
-      if (found && isManager(found.role)) {
+      const requester = useSessionStore.getState().user?.id ?? null;
+      const answer = await approveBySupervisorPin(pin, requester, what);
+      if (answer.approver) {
         setOpen(false);
         answerAdminRequest(true);
+      } else if (answer.locked_seconds > 0) {
+        // Too many wrong PINs: the dialog closes and refuses until the lock ends.
+        setOpen(false);
+        showToast(supervisorLockText(answer.locked_seconds), 'error');
+        answerAdminRequest(false);
       } else {
         setError('Invalid Admin PIN');
         setPin('');
@@ -76,6 +112,7 @@ export function AdminAuthDialog() {
         <div>
           <h2 id="admin-auth-title">Authorization Required</h2>
           <p className="admin-auth-sub">Supervisor PIN Required</p>
+          {what && <p className="admin-auth-what">{what}</p>}
         </div>
         <button type="button" className="icon-button" aria-label="Close" onClick={close}>
           <X size={18} />

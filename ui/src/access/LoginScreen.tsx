@@ -3,6 +3,8 @@ import { Lock } from 'lucide-react';
 import { showToast } from '../shared/toast';
 import { Keypad, PinDots } from './Keypad';
 import { useSessionStore } from './sessionStore';
+import { useLockCountdown } from './useLockCountdown';
+import { signInLockSeconds, signInLockText } from './userService';
 
 const PIN_LENGTH = 4;
 
@@ -10,9 +12,15 @@ export function LoginScreen() {
   const login = useSessionStore((s) => s.login);
   const [pin, setPin] = useState('');
   const [busy, setBusy] = useState(false);
+  const [lockLeft, lock] = useLockCountdown();
   // Keys read the latest entry without re-registering the listener on every digit.
-  const latest = useRef({ pin, busy });
-  latest.current = { pin, busy };
+  const latest = useRef({ pin, busy: busy || lockLeft > 0 });
+  latest.current = { pin, busy: busy || lockLeft > 0 };
+
+  // A lock outlives a reload and a restart: the core keeps it.
+  useEffect(() => {
+    signInLockSeconds().then(lock, (err: unknown) => console.error('[Login] Lock state unreadable:', err));
+  }, [lock]);
 
   const addDigit = useCallback((digit: string) => {
     setPin((p) => (p.length < PIN_LENGTH ? p + digit : p));
@@ -28,7 +36,10 @@ export function LoginScreen() {
     try {
       const result = await login(entered);
       console.info('[Login] Result:', result);
-      if (result === 'TOTP_REQUIRED') {
+      if (typeof result === 'object') {
+        setPin('');
+        lock(result.locked);
+      } else if (result === 'TOTP_REQUIRED') {
         showToast('PIN accepted. Enter your 2FA code.', 'info');
       } else if (result === false) {
         showToast('Invalid PIN', 'error');
@@ -73,10 +84,16 @@ export function LoginScreen() {
           onRight={() => void submit()}
           leftLabel="CLEAR"
           rightLabel="SIGN IN"
-          disabled={busy}
+          disabled={busy || lockLeft > 0}
         />
       </div>
-      <div className="auth-strip" />
+      <div className="auth-strip">
+        {lockLeft > 0 && (
+          <p className="auth-error" role="alert">
+            {signInLockText(lockLeft)}
+          </p>
+        )}
+      </div>
     </main>
   );
 }

@@ -3,6 +3,7 @@ import { ShieldCheck, ShieldOff, Smartphone } from 'lucide-react';
 import { confirmDialog } from '../shared/confirmDialog';
 import { errorText, showToast } from '../shared/toast';
 import { useSessionStore } from './sessionStore';
+import './access.css';
 import {
   buildOtpauthUri,
   disableTotp,
@@ -19,7 +20,7 @@ type CardState =
   | { step: 'unreadable'; message: string }
   | { step: 'off' }
   | { step: 'confirming'; secret: string; qr: string }
-  | { step: 'on' };
+  | { step: 'on'; codes?: string[] };
 
 /** The owner's two-factor set-up: not enrolled, confirming a new secret, enrolled. */
 export function TwoFactorCard() {
@@ -65,9 +66,10 @@ export function TwoFactorCard() {
     setBusy(true);
     try {
       if (await verifyTotp(secret, code)) {
-        await markTotpEnrolled(user.id);
+        // Shown this once: the core keeps only their verifiers.
+        const codes = await markTotpEnrolled(user.id);
         showToast('2FA enabled successfully', 'success');
-        setState({ step: 'on' });
+        setState({ step: 'on', codes });
       } else {
         showToast('Invalid code. Try again.', 'error');
         setCode('');
@@ -146,6 +148,23 @@ export function TwoFactorCard() {
             <ShieldCheck size={18} aria-hidden="true" /> 2FA is Active
           </h3>
           <p className="panel-text">Your account is secured with two-factor authentication</p>
+          {state.codes && state.codes.length > 0 && (
+            <div className="recovery-codes" role="region" aria-labelledby="recovery-codes-title">
+              <h3 id="recovery-codes-title" className="panel-subtitle">
+                Save these recovery codes
+              </h3>
+              <p className="panel-text">
+                Each code signs you in once in place of the authenticator code. They are not shown again.
+              </p>
+              <ol className="recovery-code-list">
+                {state.codes.map((c) => (
+                  <li key={c}>
+                    <code>{c}</code>
+                  </li>
+                ))}
+              </ol>
+            </div>
+          )}
           <button type="button" className="btn btn-danger" onClick={() => void disable()}>
             <ShieldOff size={16} aria-hidden="true" /> Disable 2FA
           </button>

@@ -2,7 +2,18 @@ import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { ArrowLeftRight, KeyRound, Trash2, UserPlus, Users } from 'lucide-react';
 import { confirmDialog } from '../shared/confirmDialog';
 import { errorText, showToast } from '../shared/toast';
-import { changePin, changeRole, createUser, deleteUser, listUsers, type Role, type UserListRow } from './userService';
+import { PinDialog } from './PinDialog';
+import { useSessionStore } from './sessionStore';
+import {
+  PIN_IN_USE,
+  changePin,
+  changeRole,
+  createUser,
+  deleteUser,
+  listUsers,
+  type Role,
+  type UserListRow,
+} from './userService';
 
 const FOUR_DIGITS = /^\d{4}$/;
 
@@ -19,6 +30,9 @@ export function UserManagementCard() {
   const [username, setUsername] = useState('');
   const [pin, setPin] = useState('');
   const [role, setRole] = useState<Role>('CASHIER');
+  const [pinFor, setPinFor] = useState<UserListRow | null>(null);
+  // Who asks: the core checks in the users table that they are the owner, and audits them.
+  const actorId = useSessionStore((s) => s.user?.id ?? 0);
 
   const refresh = useCallback(async () => {
     try {
@@ -34,27 +48,26 @@ export function UserManagementCard() {
     void refresh();
   }, [refresh]);
 
-  const onChangePin = async (user: UserListRow) => {
-    const answer = window.prompt(`Enter new PIN for ${user.username}:`);
-    if (!answer) return;
-    if (!FOUR_DIGITS.test(answer)) {
-      showToast('PIN must be exactly 4 digits', 'error');
-      return;
-    }
+  const savePin = async (user: UserListRow, next: string) => {
     try {
-      await changePin(user.id, answer);
-      showToast('PIN updated successfully', 'success');
-    } catch {
+      await changePin(user.id, next, actorId);
+    } catch (err) {
+      if (errorText(err) === PIN_IN_USE) return PIN_IN_USE;
       showToast('Failed to update PIN', 'error');
+      setPinFor(null);
+      return null;
     }
+    setPinFor(null);
+    showToast('PIN updated successfully', 'success');
     void refresh();
+    return null;
   };
 
   const onToggleRole = async (user: UserListRow) => {
     const next: Role = user.role === 'ADMIN' ? 'CASHIER' : 'ADMIN';
     if (!(await confirmDialog(`Change ${user.username}'s role from ${user.role} to ${next}?`, 'Change Role'))) return;
     try {
-      await changeRole(user.id, next);
+      await changeRole(user.id, next, actorId);
       showToast(`Role changed to ${next}`, 'success');
     } catch {
       showToast('Failed to change role', 'error');
@@ -69,7 +82,7 @@ export function UserManagementCard() {
     }
     if (!(await confirmDialog(`Are you sure you want to delete user ${user.username}?`, 'Delete User'))) return;
     try {
-      await deleteUser(user.id);
+      await deleteUser(user.id, actorId);
       showToast('User deleted', 'success');
     } catch {
       showToast('Failed to delete user', 'error');
@@ -88,14 +101,17 @@ export function UserManagementCard() {
       return;
     }
     try {
-      await createUser(username, pin, role);
+      await createUser(username, pin, role, actorId);
       setUsername('');
       setPin('');
       setRole('CASHIER');
       showToast('User added successfully', 'success');
       void refresh();
-    } catch {
-      showToast('Failed to add user. Username might already exist.', 'error');
+    } catch (err) {
+      showToast(
+        errorText(err) === PIN_IN_USE ? PIN_IN_USE : 'Failed to add user. Username might already exist.',
+        'error',
+      );
     }
   };
 
@@ -125,7 +141,7 @@ export function UserManagementCard() {
                     className="icon-button"
                     title="Change PIN"
                     aria-label="Change PIN"
-                    onClick={() => void onChangePin(user)}
+                    onClick={() => setPinFor(user)}
                   >
                     <KeyRound size={16} />
                   </button>
@@ -186,6 +202,13 @@ export function UserManagementCard() {
           </button>
         </form>
       </div>
+      {pinFor && (
+        <PinDialog
+          title={`Enter new PIN for ${pinFor.username}:`}
+          onSave={(next) => savePin(pinFor, next)}
+          onClose={() => setPinFor(null)}
+        />
+      )}
     </section>
   );
 }

@@ -1,8 +1,8 @@
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
 import { HashRouter } from 'react-router';
 import { LoginScreen } from '../access/LoginScreen';
 import { TotpScreen } from '../access/TotpScreen';
-import { useSessionStore } from '../access/sessionStore';
+import { revalidateSession, useSessionStore } from '../access/sessionStore';
 import { currencyStore } from '../shared/currency/currencyStore';
 import { SignedInRoutes } from './routes';
 
@@ -16,9 +16,18 @@ export function useGateState(): GateState {
 }
 
 function SignedIn() {
+  // The stored session is checked against the users table before any screen is drawn, so a
+  // demoted user never sees a screen of the old role after a start or reload.
+  const [checked, setChecked] = useState(false);
+  useEffect(() => {
+    revalidateSession()
+      .catch((err: unknown) => console.error('[auth] The session could not be checked:', err))
+      .finally(() => setChecked(true));
+  }, []);
   useEffect(() => {
     void currencyStore.init();
   }, []);
+  if (!checked) return null;
   // A screen change renders at once, not as a transition: otherwise a key pressed just after a
   // shortcut reaches the handlers of the screen being left (Ctrl+B then Ctrl+S opened Salesmen).
   return (

@@ -1,7 +1,14 @@
 // Every operation the core registers, with its arguments and its result: `callCore` takes its
 // name and arguments from this table, so a wrong name, a missing argument or one of the wrong type
 // fails to compile. A test checks the names against the core's own list, both ways.
-import type { Role, SignedInUser, UserListRow } from '../access/userService';
+import type {
+  CodeAnswer,
+  Role,
+  SignInAnswer,
+  SignedInUser,
+  SupervisorAnswer,
+  UserListRow,
+} from '../access/userService';
 import type { Coupon, CouponFields, CouponValidation, NewCoupon } from '../customers/couponService';
 import type { Customer, CustomerFields, ImportRow, ImportRowResult, RfmTagCount } from '../customers/customerService';
 import type {
@@ -87,10 +94,19 @@ export interface CoreOperations {
   makeInitialPins: Op<[owner: string, admin: string, cashier: string], InitialPinVerifiers>;
   findUserByPin: Op<[pin: string], SignedInUser | null>;
   listUsers: Op<[], UserListRow[]>;
-  createUser: Op<[username: string, pin: string, role: Role], null>;
-  changePin: Op<[userId: number, pin: string], null>;
-  changeRole: Op<[userId: number, role: Role], null>;
-  deleteUser: Op<[userId: number], null>;
+  createUser: Op<[username: string, pin: string, role: Role, actorId?: number], null>;
+  changePin: Op<[userId: number, pin: string, actorId?: number], null>;
+  changeRole: Op<[userId: number, role: Role, actorId?: number], null>;
+  deleteUser: Op<[userId: number, actorId?: number], null>;
+  changeOwnPin: Op<[userId: number, currentPin: string, newPin: string], null>;
+  getSessionUser: Op<[userId: number], SignedInUser | null>;
+  signIn: Op<[pin: string], SignInAnswer>;
+  signInCode: Op<[userId: number, code: string], CodeAnswer>;
+  signInRecoveryCode: Op<[userId: number, code: string], CodeAnswer>;
+  signInLockSeconds: Op<[], number>;
+  supervisorLockSeconds: Op<[], number>;
+  approveBySupervisorPin: Op<[pin: string, requesterId: number | null, what?: string], SupervisorAnswer>;
+  approveAsSignedIn: Op<[userId: number, what?: string], boolean>;
   base32Encode: Op<[bytes: number[]], string>;
   base32Decode: Op<[text: string], number[]>;
   buildOtpauthUri: Op<[account: string, secret: string, issuer?: string], string>;
@@ -99,7 +115,7 @@ export interface CoreOperations {
   verifyTotp: Op<[secret: string, code: string], boolean>;
   isTotpEnrolled: Op<[userId: number], boolean>;
   setTotpSecret: Op<[userId: number, secret: string], null>;
-  markTotpEnrolled: Op<[userId: number], null>;
+  markTotpEnrolled: Op<[userId: number], string[]>;
   getTotpSecret: Op<[userId: number], string | null>;
   disableTotp: Op<[userId: number], null>;
   verifyUserTotp: Op<[userId: number, code: string], boolean | null>;
@@ -263,6 +279,15 @@ const NAMES = {
   changePin: true,
   changeRole: true,
   deleteUser: true,
+  changeOwnPin: true,
+  getSessionUser: true,
+  signIn: true,
+  signInCode: true,
+  signInRecoveryCode: true,
+  signInLockSeconds: true,
+  supervisorLockSeconds: true,
+  approveBySupervisorPin: true,
+  approveAsSignedIn: true,
   base32Encode: true,
   base32Decode: true,
   buildOtpauthUri: true,

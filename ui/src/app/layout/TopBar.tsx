@@ -1,5 +1,6 @@
 import { Contrast, Gem, Monitor, Moon, Sun, Waves, type LucideIcon } from 'lucide-react';
 import { useLocation } from 'react-router';
+import { ChangeOwnPinButton } from '../../access/ChangeOwnPinButton';
 import { useSessionStore } from '../../access/sessionStore';
 import { confirmDialog } from '../../shared/confirmDialog';
 import { currentMenuItem } from '../menu';
@@ -59,6 +60,7 @@ export function TopBar() {
           })}
         </div>
         <StockAlerts />
+        <ChangeOwnPinButton />
         <button type="button" className="user-button" onClick={() => void askLogout()} title="Log Out">
           <span className="user-name">{username}</span>
           <span className="user-badge" aria-hidden="true">

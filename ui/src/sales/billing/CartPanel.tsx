@@ -1,6 +1,6 @@
 // "Current Transaction": the cart's lines with their price, quantity and discount fields.
 import { Printer, ShoppingCart, Trash2, X } from 'lucide-react';
-import { promptAdmin, useSessionStore } from '../../access/sessionStore';
+import { promptAdmin } from '../../access/sessionStore';
 import { useCurrency } from '../../shared/currency';
 import { ZoomableThumbnail } from '../../inventory/ZoomableThumbnail';
 import { BarcodeView } from '../../labels/BarcodeView';
@@ -16,7 +16,6 @@ export function printLineLabel(line: Pick<CartLine, 'product_name' | 'barcode' |
 
 function CartRow({ line }: { line: CartLine }) {
   const { format } = useCurrency();
-  const role = useSessionStore((s) => s.user?.role);
   const cart = cartStore.getState();
   const id = line.product_id;
 
@@ -25,7 +24,10 @@ function CartRow({ line }: { line: CartLine }) {
     const next = readNumber(text);
     const current = cartStore.getState().items.find((l) => l.product_id === id) ?? line;
     const now = kind === 'price' ? current.selling_price : current.discount;
-    if (needsApproval(role, now, next, kind) && !(await promptAdmin())) return false;
+    // The role is not taken from the session here: promptAdmin reads it from the users table and
+    // grants a manager at once.
+    const what = `${kind === 'price' ? 'Price of' : 'Discount on'} ${line.product_name} from ${format(now)} to ${format(next)}`;
+    if (needsApproval(undefined, now, next, kind) && !(await promptAdmin(what))) return false;
     if (kind === 'price') cartStore.getState().updateSellingPrice(id, next);
     else cartStore.getState().updateDiscount(id, next);
     return true;
