@@ -871,7 +871,7 @@ describe.skipIf(reason !== null)('the desktop window', () => {
   /** Starts the host once more on the home's folder, outside the driver; its exit status and output. */
   function launchAgain(home: Home): Promise<{ status: number | null; output: string }> {
     return new Promise((resolve, reject) => {
-      const env = { ...process.env, DISPLAY: display };
+      const env: NodeJS.ProcessEnv = { ...process.env, DISPLAY: display };
       delete env.STORVANE_AUTOMATION;
       const child = spawn(home.launcher, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
       let output = '';

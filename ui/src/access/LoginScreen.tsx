@@ -51,7 +51,7 @@ export function LoginScreen() {
     } finally {
       setBusy(false);
     }
-  }, [login]);
+  }, [login, lock]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
