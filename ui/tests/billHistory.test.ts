@@ -148,7 +148,7 @@ async function shop(role: 'ADMIN' | 'CASHIER') {
       couponUses: coupons.find((c) => c.id === coupon.id)?.used_count,
     };
   };
-  return { host, app, call, bill, other, customer, toasts, state };
+  return { host, app, call, bill, other, customer, toasts, state, userId: id };
 }
 
 function row(billNumber: string): HTMLElement {
@@ -241,7 +241,7 @@ describe('voiding a bill', () => {
     ['an administrator, approved at once', 'ADMIN'],
     ['a cashier, approved with the supervisor PIN', 'CASHIER'],
   ] as const)('by %s restores stock, reverses points and releases the coupon', async (_, role) => {
-    const { host, call, bill, customer, toasts, state } = await shop(role);
+    const { host, call, bill, customer, toasts, state, userId: signedIn } = await shop(role);
     host.hold();
     onTestFinished(() => host.release());
     await voidFor('BILL-00001', '  Customer changed her mind  ');
@@ -276,7 +276,7 @@ describe('voiding a bill', () => {
     const voids = await call('getAuditLog', 1, { kind: 'VOID_BILL' });
     expect(voids.rows).toHaveLength(1);
     const [, , userId, , action, details] = voids.rows[0];
-    expect([userId, action]).toEqual(['9', 'VOID_BILL']);
+    expect([userId, action]).toEqual([String(signedIn), 'VOID_BILL']);
     expect(details).toMatch(/^Bill BILL-00001 voided\. Amount: ₹[\d,]+\.\d\d\. Reason: Customer changed her mind$/);
   });
 
