@@ -162,7 +162,8 @@ TEST_F(Access, WrongCodesCountAsWrongSignInTries) {
               json::parse(R"({"accepted":false,"locked_seconds":0})"));
     EXPECT_EQ(call("signIn", json::array({svtest::kOwnerPin}))["user"]["id"], 1);
     EXPECT_EQ(call("signInRecoveryCode", json::array({1, "AAAAA-AAAAA"}))["locked_seconds"], 0);
-    EXPECT_EQ(call("signInCode", json::array({1, wrongCode}))["locked_seconds"], 30);
+    EXPECT_EQ(call("signInCode", json::array({1, wrongCode}))["locked_seconds"], 0);
+    EXPECT_EQ(call("signInCode", json::array({1, wrongCode}))["locked_seconds"], 30);  // fifth
     // Locked: the right code is not even checked.
     EXPECT_EQ(call("signInCode", json::array({1, now})),
               json::parse(R"({"accepted":null,"locked_seconds":30})"));
@@ -205,7 +206,9 @@ TEST_F(Access, APinInUseIsRefusedOnCreateAndChange) {
         crypto->pbkdf2Calls = 0;
         const json answer = envelope(c.operation, c.args);
         if (c.error) {
-            EXPECT_EQ(answer, json({{"ok", false}, {"error", c.error}, {"save", false}}))
+            // A refused change of one's own PIN counts as a wrong sign-in try, which is stored.
+            const bool countsAsWrongTry = std::string(c.operation) == "changeOwnPin";
+            EXPECT_EQ(answer, json({{"ok", false}, {"error", c.error}, {"save", countsAsWrongTry}}))
                 << answer.dump();
             EXPECT_EQ(core.db().query("SELECT * FROM users ORDER BY id"), before);
             // At most one hash per user, plus one for the current PIN of a change of one's own.

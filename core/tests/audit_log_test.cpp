@@ -121,7 +121,7 @@ TEST_F(AuditTrail, AFailedFactoryResetKeepsTheTrailAndItsGuards) {
     sv::writeAudit(core, 1, "BACKUP", "kept");
     db().execScript(
         "CREATE TRIGGER keep BEFORE DELETE ON suppliers BEGIN SELECT RAISE(ABORT, 'locked'); END; "
-        "INSERT INTO suppliers (name) VALUES ('Acme');");
+        "INSERT INTO suppliers (name, phone) VALUES ('Acme', '9000000001');");
     EXPECT_EQ(svtest::errorOf([&] { sv::wipeBusinessData(core, true); }), "locked");
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(refusal("DELETE FROM audit_log"), "Audit log entries cannot be deleted");
@@ -227,6 +227,7 @@ class AuditReader : public AuditTrail {
         addRow(std::to_string(owner), "SETTING_CHANGED",
                R"(Setting store_name changed from "ZNT A" to "ZNT B_1")",
                "2024-06-10 06:00:00");  // 5: local 10 June 11:30
+        core.takeSaveRequest();         // the trail is in place; a read must ask for no save
     }
     json read(const json& filter) { return call("getAuditLog", json::array({owner, filter})); }
     static std::vector<std::int64_t> idsOf(const json& page) {

@@ -533,6 +533,7 @@ TEST(BoundaryEnvelope, TheAuditFilterTakesRandomBytes) {
     const std::string owner =
         sv::json(core.db().queryOne("SELECT id FROM users WHERE role = 'SUPERADMIN'")["id"]).dump();
     const char* fields[] = {"kind", "from", "to", "search", "beforeId", "limit"};
+    core.takeSaveRequest();  // the trail is in place; a read must ask for no save
     int answered = 0;
     for (int c = 0; c < 400; ++c) {
         std::string filter = "{";

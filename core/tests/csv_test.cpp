@@ -100,9 +100,9 @@ TEST_F(CsvExports, HostileNamesStayTextAndNegativeAmountsStayNumbers) {
     EXPECT_EQ(ok("buildHsnCsv", june),
               "HSN Code,Description,GST Rate,UOM,Quantity,Taxable Value,CGST,SGST,IGST,Total "
               "Tax,Total Value\n"
+              "1006,'-2+3,5%,KG,-1,-50.00,-1.25,-1.25,0.00,-2.50,-52.50\n"
               "'@SUM(A1),\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",18%,'+1,1,100.00,9.00,9.00,"
-              "0.00,18.00,118.00\n"
-              "1006,'-2+3,5%,KG,-1,-50.00,-1.25,-1.25,0.00,-2.50,-52.50");
+              "0.00,18.00,118.00");
 
     // The audit's result comes back from the interface, so its texts are not trusted either.
     const json result = json::parse(R"j({"flaggedBills":[{"bill_number":"-2+3","flag_type":"+1",
@@ -120,7 +120,8 @@ TEST_F(CsvExports, AmountsSummedFromManyLinesAreWrittenToThePaisa) {
     for (int i = 0; i < 10; ++i) lines.push_back({p, 0.1, 0.1 + 0.2, 5, 0.015});
     putBill(fromLocal("2024-06-10 10:00:00"), lines);
     const std::string hsn = ok("buildHsnCsv", json::array({"2024-06-01", "2024-06-30"}));
-    EXPECT_EQ(hsn.substr(hsn.find('\n') + 1), "0902,Tea,5%,PC,1,3.00,0.08,0.08,0.00,0.15,3.15");
+    // Each head is rounded to the paisa and the total tax is their sum, as on every document.
+    EXPECT_EQ(hsn.substr(hsn.find('\n') + 1), "0902,Tea,5%,PC,1,3.00,0.08,0.08,0.00,0.16,3.16");
 }
 
 }  // namespace

@@ -330,7 +330,8 @@ describe('product pictures travel with a backup', () => {
       expect(await storeName(next)).toBe('ZNT Pictured Shop');
       const restoredBackup = await backupModule();
       expect(await restoredBackup.bringBackPictures()).toBe(2);
-      const sortByKey = (list: ReadonlyArray<{ key: string; bytes: Uint8Array }>) => [...list].sort((a, b) => a.key.localeCompare(b.key));
+      const sortByKey = (list: ReadonlyArray<{ key: string; bytes: Uint8Array }>) =>
+        [...list].sort((a, b) => a.key.localeCompare(b.key));
       expect(sortByKey(await storedPictures())).toEqual(sortByKey(PICTURES));
       // Put back once: the restored database no longer holds them.
       expect(await next.core.callCore('getBackupPictures')).toEqual([]);
