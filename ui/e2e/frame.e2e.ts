@@ -348,8 +348,11 @@ describe('themes and the session', () => {
     await page.locator('[data-screen="loyalty"]').waitFor();
     expect(await page.locator('.user-name').textContent()).toBe('Admin');
 
+    // A new window of the same site: the open one holds the database until it is taken over here,
+    // and the new window's session starts signed out.
     const other = await session.context.newPage();
     await other.goto(server.url);
+    await other.getByRole('button', { name: 'Use here' }).click();
     await signInScreen(other).waitFor();
     await other.close();
   });
