@@ -73,15 +73,31 @@ void checkDatabaseFile(const sv::host::AppContext& context) {
 
 // Another copy holds the folder: its window comes to the front and this one leaves quietly. When
 // it cannot be reached, the person is told, in a dialog when there is a display.
-int leaveToRunningCopy(const sv::host::AppContext& context, int& argc, char**& argv) {
+// The folder's lock is held: the running copy is asked to come to the front. A copy that is
+// closing holds the lock a moment longer without answering, so the lock is tried again for a
+// while before this launch gives up. Null with `status` set when this launch is to leave.
+std::unique_ptr<sv::host::InstanceLock> waitForFolder(const sv::host::AppContext& context,
+                                                      int& status) {
     if (sv::host::showRunningCopy(context.dirs.config, std::chrono::seconds(5))) {
         std::cerr << "[host] Storvane already runs on " << context.dirs.config.string()
                   << "; its window was brought to the front\n";
-        return 0;
+        status = 0;
+        return nullptr;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (auto lock = sv::host::InstanceLock::acquire(context.dirs.config)) return lock;
+    }
+    status = 1;
+    return nullptr;
+}
+
+int sayAlreadyRunning(int& argc, char**& argv) {
     const std::string text(sv::host::kAlreadyRunning);
     std::cerr << text << "\n";
-    if (gtk_init_check(&argc, &argv)) {
+    // Under automation nobody is there to press OK; the driver reads the status instead.
+    if (std::getenv("STORVANE_AUTOMATION") == nullptr && gtk_init_check(&argc, &argv)) {
         GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                    GTK_BUTTONS_OK, "%s", text.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), "Storvane");
@@ -119,7 +135,16 @@ int main(int argc, char** argv) {
         std::cerr << "running the application failed: " << e.what() << "\n";
         return 101;
     }
-    if (!instance) return leaveToRunningCopy(*job.context, argc, argv);
+    if (!instance) {
+        int status = 0;
+        try {
+            instance = waitForFolder(*job.context, status);
+        } catch (const std::exception& e) {
+            std::cerr << "running the application failed: " << e.what() << "\n";
+            return 101;
+        }
+        if (!instance) return status == 0 ? 0 : sayAlreadyRunning(argc, argv);
+    }
     if (instance->listener() < 0)
         std::cerr << "[host] Other copies cannot reach this one; they will say it is running\n";
 
