@@ -902,7 +902,6 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       await signIn(w, PINS.cashier);
       expect(await topBarTitle(w, 'Billing')).toBe('Billing');
       await sellOneButter(w, 'BILL-00001');
-      const logFrom = statSync(join(root, 'host.log')).size;
 
       const second = await launchAgain(home);
       const firstRuns = running(firstPid);
@@ -914,10 +913,9 @@ describe.skipIf(reason !== null)('the desktop window', () => {
       expect(firstRuns).toBe(true);
       expect(check).toBe('ok');
       expect(bills).toBe('BILL-00001');
-      // The first copy heard the second and brought its window forward.
-      await until('the first copy answering', async () =>
-        readFileSync(join(root, 'host.log'), 'utf8').slice(logFrom).includes('Another copy was started') ? true : null,
-      );
+      // The second says so only on the first's answer, which the first sends once its window is
+      // brought forward. (The first's own log line reaches host.log through the driver, which may
+      // hold it back, so it is no signal to wait for.)
 
       // It goes on working, and its file with it.
       await sellOneButter(w, 'BILL-00002');
