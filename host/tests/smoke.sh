@@ -49,7 +49,7 @@ app_pid=$(cat "$tmp/pid" 2>/dev/null)
 q() { sqlite3 -readonly -batch -noheader "$db" "$1" 2>&1; }
 expected_tables="audit_log bill_items bills budgets categories coupons customers expense_budgets \
 expense_categories expenses loyalty_config loyalty_ledger po_items product_last_sale products purchase_orders \
-reward_transactions salesmen settings stock_adjustments suppliers users"
+recovery_codes reward_transactions salesmen settings signin_locks stock_adjustments suppliers users"
 database_ready() {
   [ -s "$db" ] || { why="no $db yet"; return 1; }
   [ "$(q 'PRAGMA integrity_check;')" = "ok" ] || { why="not a valid database"; return 1; }
@@ -86,7 +86,7 @@ else
 fi
 grep -qE '1111|2222|3333' "$tmp/host.log" "$config/install.json" 2>/dev/null && fail "a PIN appears in the log or install.json"
 if database_ready; then
-  say "storvane.sqlite: 22 tables, 3 users with PIN verifiers, 2 products, 6 expense categories"
+  say "storvane.sqlite: 24 tables, 3 users with PIN verifiers, 2 products, 6 expense categories"
 else
   fail "storvane.sqlite after ${timeout}s: $why"
 fi
