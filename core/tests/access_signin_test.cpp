@@ -18,15 +18,7 @@ namespace {
 
 using sv::json;
 
-class CountingCrypto : public svtest::FakeCrypto {
-  public:
-    sv::Bytes pbkdf2Sha256(const std::string& password, const sv::Bytes& salt, int iterations,
-                           std::size_t length) override {
-        ++pbkdf2Calls;
-        return FakeCrypto::pbkdf2Sha256(password, salt, iterations, length);
-    }
-    int pbkdf2Calls = 0;
-};
+using svtest::CountingCrypto;
 
 class Access : public ::testing::Test {
   protected:

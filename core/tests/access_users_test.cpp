@@ -14,16 +14,7 @@ namespace {
 
 using sv::json;
 
-// Counts the slow hashes, so a test can tell that nothing was computed.
-class CountingCrypto : public svtest::FakeCrypto {
-  public:
-    sv::Bytes pbkdf2Sha256(const std::string& password, const sv::Bytes& salt, int iterations,
-                           std::size_t length) override {
-        ++pbkdf2Calls;
-        return FakeCrypto::pbkdf2Sha256(password, salt, iterations, length);
-    }
-    int pbkdf2Calls = 0;
-};
+using svtest::CountingCrypto;
 
 class Users : public ::testing::Test {
   protected:

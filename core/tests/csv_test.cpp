@@ -47,7 +47,7 @@ TEST(CsvCells, TextThatLooksLikeAFormulaGetsAnApostropheAndOddTextIsQuoted) {
     EXPECT_EQ(sv::csvText("=1", true).text(), "\"'=1\"");
 }
 
-TEST(CsvCells, NumbersAreWrittenAsNumbersWithoutFloatDust) {
+TEST(CsvCells, NumbersStayNumbersWithoutFloatDust) {
     struct Case {
         double value;
         const char* number;
@@ -113,7 +113,7 @@ TEST_F(CsvExports, HostileNamesStayTextAndNegativeAmountsStayNumbers) {
               "'-2+3,'+1,'@SUM(A1),\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",2024-06-10 00:10");
 }
 
-TEST_F(CsvExports, AmountsSummedFromManyLinesAreWrittenToThePaisa) {
+TEST_F(CsvExports, AmountsSummedFromManyLinesComeOutToThePaisa) {
     const std::int64_t p = addGstProduct("Tea", "0902");
     // Ten lines of 0.1 + 0.2 rupees sum to binary dust; the sheets show paise.
     std::vector<Item> lines;

@@ -42,6 +42,17 @@ class FakeCrypto : public sv::CryptoPort {
     unsigned next_ = 1;
 };
 
+// Counts the slow hashes, so a test can tell how many verifiers were tried, or that none were.
+class CountingCrypto : public FakeCrypto {
+  public:
+    sv::Bytes pbkdf2Sha256(const std::string& password, const sv::Bytes& salt, int iterations,
+                           std::size_t length) override {
+        ++pbkdf2Calls;
+        return FakeCrypto::pbkdf2Sha256(password, salt, iterations, length);
+    }
+    int pbkdf2Calls = 0;
+};
+
 // The message of the exception of type E that `f` throws, or "(no error)" when it throws none.
 // An exception of another type fails the test through gtest.
 template <typename E = sv::Error, typename F>

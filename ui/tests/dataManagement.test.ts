@@ -207,7 +207,7 @@ async function openCard(role: 'SUPERADMIN' | 'ADMIN' = 'SUPERADMIN', throughStor
       },
     };
   });
-  // Each audit row with the number of bills there were when it was written.
+  // Each audit row with the number of bills there were when it was added.
   const audits: Array<{ action: string; details: string; bills: number }> = [];
   vi.doMock('../src/settings/dataAudit', async (original) => {
     const real = await original<typeof import('../src/settings/dataAudit')>();
